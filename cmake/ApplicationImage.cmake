@@ -1,0 +1,48 @@
+# add_application_image(NAME SOURCES src... [RESOURCES n=file...] [DEV_DIR] [APPENDED])
+#
+# Compiles the sources with the cross C compiler into COFF objects and links them
+# with imagetool into an application image: the four development files plus
+# "data3.dat" in ${CMAKE_CURRENT_BINARY_DIR}/NAME/ (DEV_DIR), and/or a copy of the
+# runtime with the image appended, NAME.exe (APPENDED). Image code keeps frame
+# pointers so that exceptions can unwind through it.
+set(IMAGE_C_FLAGS -O1 -fno-ident -fno-asynchronous-unwind-tables -fno-omit-frame-pointer
+    -fno-stack-protector -ffreestanding)
+execute_process(COMMAND ${CMAKE_C_COMPILER} -print-libgcc-file-name
+  OUTPUT_VARIABLE IMAGE_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+function(add_application_image name)
+  cmake_parse_arguments(IMG "DEV_DIR;APPENDED" "ENTRY" "SOURCES;RESOURCES" ${ARGN})
+  add_library(${name}_objects OBJECT ${IMG_SOURCES})
+  target_compile_options(${name}_objects PRIVATE ${IMAGE_C_FLAGS})
+  target_include_directories(${name}_objects PRIVATE ${CMAKE_SOURCE_DIR}/toolkit/include ${GENERATED_DIR})
+  add_dependencies(${name}_objects entry_points)
+  set(args)
+  set(outputs)
+  set(depends toolkit ${name}_objects)
+  if(IMG_ENTRY)
+    list(APPEND args --entry ${IMG_ENTRY})
+  endif()
+  foreach(res ${IMG_RESOURCES})
+    list(APPEND args --resource ${res})
+    string(REGEX REPLACE "^[0-9]+=" "" res_file ${res})
+    list(APPEND depends ${res_file})
+  endforeach()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  if(IMG_DEV_DIR)
+    list(APPEND args --dev-dir ${dir})
+    list(APPEND outputs ${dir}/code1.dat)
+  endif()
+  if(IMG_APPENDED)
+    list(APPEND args --runtime $<TARGET_FILE:runtime> --out ${CMAKE_CURRENT_BINARY_DIR}/${name}.exe)
+    list(APPEND outputs ${CMAKE_CURRENT_BINARY_DIR}/${name}.exe)
+    list(APPEND depends runtime)
+  endif()
+  list(APPEND args --map ${dir}.map)
+  add_custom_command(OUTPUT ${outputs} ${dir}.map
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${IMAGETOOL} ${args} $<TARGET_OBJECTS:${name}_objects> --lib ${IMAGE_LIBGCC}
+    DEPENDS ${depends} $<TARGET_OBJECTS:${name}_objects>
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking application image ${name}")
+  add_custom_target(${name} ALL DEPENDS ${outputs})
+endfunction()

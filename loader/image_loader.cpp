@@ -1,0 +1,386 @@
+#include "loader/image_loader.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "loader/entry_table.h"
+#include "loader/message_box.h"
+#include "loader/resource_block.h"
+#include "object/string_value.h"
+
+namespace rt {
+namespace {
+
+Image theImage;
+
+struct LoadedLibrary {
+    std::string name;
+    HMODULE module;
+};
+std::vector<LoadedLibrary> loadedLibraries;
+
+uint32_t readLE32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+void writeLE32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+std::string hex(uint32_t v) {
+    char text[16];
+    wsprintfA(text, "0x%X", v);
+    return text;
+}
+
+// The code segment is executed where it lies, so it gets executable pages.
+uint8_t* allocateBlock(uint32_t length, bool executable) {
+    if (executable)
+        return static_cast<uint8_t*>(
+            VirtualAlloc(nullptr, length ? length : 1, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+    return static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, length ? length : 1));
+}
+
+void freeBlock(ImageBlock& block, bool executable) {
+    if (!block.bytes) return;
+    if (executable)
+        VirtualFree(block.bytes, 0, MEM_RELEASE);
+    else
+        HeapFree(GetProcessHeap(), 0, block.bytes);
+    block = {};
+}
+
+void freeImage(Image& image) {
+    freeBlock(image.code, true);
+    freeBlock(image.imports, false);
+    freeBlock(image.data, false);
+    freeBlock(image.relocations, false);
+}
+
+struct BlockSpec {
+    const char* what;
+    const char* developmentFile;
+    bool executable;
+};
+// The order of the appended layout.
+const BlockSpec kAppendedOrder[4] = {
+    {"code segment", "code1.dat", true},
+    {"import records", "code2.dat", false},
+    {"data segment", "data1.dat", false},
+    {"relocation words", "data2.dat", false},
+};
+ImageBlock* blockOf(Image& image, int i) {
+    ImageBlock* blocks[4] = {&image.code, &image.imports, &image.data, &image.relocations};
+    return blocks[i];
+}
+
+bool readExactly(HANDLE f, void* buffer, DWORD length) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (length) {
+        DWORD got = 0;
+        if (!ReadFile(f, p, length, &got, nullptr) || got == 0) return false;
+        p += got;
+        length -= got;
+    }
+    return true;
+}
+
+std::string traceFilePath() {
+    char path[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("RUNTIME_TRACE_IMPORTS", path, sizeof path);
+    return (n && n < sizeof path) ? std::string(path) : std::string();
+}
+
+void traceImport(const std::string& line) {
+    static const std::string path = traceFilePath();
+    if (path.empty()) return;
+    HANDLE f = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    std::string text = line + "\n";
+    DWORD written;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
+// Walks a chain without changing it: every link must lie inside the code
+// segment, and a chain can hold no more sites than the segment has words.
+std::string checkChain(const ImageBlock& code, uint32_t head, const std::string& name) {
+    uint32_t sites = 0;
+    for (uint32_t site = head; site != 0; site = readLE32(code.bytes + site)) {
+        if (code.length < 4 || site > code.length - 4)
+            return "the fix-up chain of " + name + " leads to " + hex(site) + ", outside the code segment";
+        if (++sites > code.length / 4) return "the fix-up chain of " + name + " loops";
+    }
+    return {};
+}
+
+std::string bindDllImport(const ImageBlock& code, uint32_t head, const std::string& text) {
+    // text is what follows "!X": library "!" routine.
+    size_t bang = text.find('!');
+    std::string library = bang == std::string::npos ? std::string() : text.substr(0, bang);
+    std::string routine = bang == std::string::npos ? text : text.substr(bang + 1);
+    traceImport(text + "@" + library + "@" + routine);
+    HMODULE module = nullptr;
+    for (const auto& loaded : loadedLibraries)
+        if (nameEqual(loaded.name, library)) module = loaded.module;
+    if (!module) {
+        module = LoadLibraryA(library.c_str());
+        if (!module)
+            return "The application could not be loaded because a necessary shared library " + library +
+                   " could not be found.";
+        loadedLibraries.push_back({library, module});
+    }
+    FARPROC address = GetProcAddress(module, routine.c_str());
+    if (!address)
+        return "The application could not be loaded because the routine " + routine +
+               " could not be found in the shared library " + library + ".";
+    return bindChain(code, head, reinterpret_cast<const void*>(address), "!X" + text);
+}
+
+}  // namespace
+
+std::string damagedImageMessage(const std::string& what) {
+    return "The application could not be loaded because its image is damaged: " + what + ".";
+}
+
+const Image& loadedImage() { return theImage; }
+
+std::vector<DeferredSymbol>& deferredSymbols() {
+    static std::vector<DeferredSymbol> list;
+    return list;
+}
+
+void* resolveEntryPoint(const char* name) {
+    int slot = findEntrySlot(name);
+    return slot < 0 ? nullptr : kEntryTable[slot].routine;
+}
+
+ImageLocation readPickleResource() {
+    ImageLocation location;
+    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(101), "PICKLE");
+    if (!resource || SizeofResource(nullptr, resource) < 8) return location;
+    HGLOBAL loaded = LoadResource(nullptr, resource);
+    const auto* bytes = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
+    if (!bytes || std::memcmp(bytes, "PICK", 4) == 0) return location;
+    location.imageOffset = readLE32(bytes);
+    location.resourceBlockOffset = readLE32(bytes + 4);
+    return location;
+}
+
+std::string readAppendedImage(const char* exePath, uint32_t offset, Image& image) {
+    HANDLE f = CreateFileA(exePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return damagedImageMessage("the executable " + std::string(exePath) + " cannot be read");
+    DWORD sizeHigh = 0;
+    uint64_t fileSize = GetFileSize(f, &sizeHigh) | (uint64_t(sizeHigh) << 32);
+    std::string failure;
+    uint64_t position = offset;
+    if (position > fileSize) failure = "the image offset " + hex(offset) + " lies past the end of the executable";
+    if (failure.empty() && SetFilePointer(f, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+        failure = "the image offset " + hex(offset) + " cannot be reached";
+    for (int i = 0; i < 4 && failure.empty(); ++i) {
+        uint8_t lengthBytes[4];
+        if (fileSize - position < 4 || !readExactly(f, lengthBytes, 4)) {
+            failure = std::string("the length of the ") + kAppendedOrder[i].what + " is missing";
+            break;
+        }
+        position += 4;
+        uint32_t length = readLE32(lengthBytes);
+        if (length > fileSize - position) {
+            failure = std::string("the ") + kAppendedOrder[i].what + " (" + std::to_string(length) +
+                      " bytes) runs past the end of the file";
+            break;
+        }
+        ImageBlock* block = blockOf(image, i);
+        block->bytes = allocateBlock(length, kAppendedOrder[i].executable);
+        block->length = length;
+        if (!block->bytes) {
+            failure = "no memory for the " + std::string(kAppendedOrder[i].what);
+            break;
+        }
+        if (length && !readExactly(f, block->bytes, length)) {
+            failure = std::string("the ") + kAppendedOrder[i].what + " cannot be read";
+            break;
+        }
+        position += length;
+    }
+    CloseHandle(f);
+    if (!failure.empty()) {
+        freeImage(image);
+        return failure.rfind("The application", 0) == 0 ? failure : damagedImageMessage(failure);
+    }
+    return {};
+}
+
+std::string readDevelopmentImage(Image& image) {
+    for (int i = 0; i < 4; ++i) {
+        const BlockSpec& spec = kAppendedOrder[i];
+        HANDLE f = CreateFileA(spec.developmentFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE) {
+            freeImage(image);
+            return damagedImageMessage(std::string("the development file \"") + spec.developmentFile + "\" is missing");
+        }
+        DWORD sizeHigh = 0;
+        DWORD length = GetFileSize(f, &sizeHigh);
+        ImageBlock* block = blockOf(image, i);
+        bool ok = sizeHigh == 0 && length != INVALID_FILE_SIZE;
+        if (ok) {
+            block->bytes = allocateBlock(length, spec.executable);
+            block->length = length;
+            ok = block->bytes && (length == 0 || readExactly(f, block->bytes, length));
+        }
+        CloseHandle(f);
+        if (!ok) {
+            freeImage(image);
+            return damagedImageMessage(std::string("the development file \"") + spec.developmentFile +
+                                       "\" cannot be read");
+        }
+    }
+    return {};
+}
+
+std::string bindChain(const ImageBlock& code, uint32_t head, const void* target, const std::string& name) {
+    std::string failure = checkChain(code, head, name);
+    if (!failure.empty()) return damagedImageMessage(failure);
+    uint32_t codeBase = reinterpret_cast<uint32_t>(code.bytes);
+    uint32_t site = head;
+    while (site != 0) {
+        uint32_t next = readLE32(code.bytes + site);
+        writeLE32(code.bytes + site, reinterpret_cast<uint32_t>(target) - (codeBase + site + 4));
+        site = next;
+    }
+    return {};
+}
+
+std::string bindImports(Image& image, EntryResolver resolver) {
+    const uint8_t* records = image.imports.bytes;
+    const uint32_t length = image.imports.length;
+    uint32_t position = 0;
+    while (position < length) {
+        uint32_t recordStart = position;
+        uint8_t kind = records[position++];
+        if (kind == 1) {
+            if (length - position < 5 || length - position - 5 < records[position + 4])
+                return damagedImageMessage("the import record at byte " + std::to_string(recordStart) + " is cut short");
+            uint32_t head = readLE32(records + position);
+            uint8_t nameLength = records[position + 4];
+            std::string name(reinterpret_cast<const char*>(records + position + 5), nameLength);
+            // The loader works with the name as a C string: it ends at a zero byte.
+            name.resize(std::strlen(name.c_str()));
+            position += 5 + nameLength;
+            std::string failure;
+            if (name.empty() || name[0] != '!') {
+                void* routine = resolver(name.c_str());
+                if (!routine)
+                    failure = "The application could not be loaded because the routine " + name +
+                              " could not be found in the runtime.";
+                else
+                    failure = bindChain(image.code, head, routine, name);
+            } else if (name.size() >= 2 && name[1] == 'X') {
+                failure = bindDllImport(image.code, head, name.substr(2));
+            } else {
+                failure = checkChain(image.code, head, name);
+                if (!failure.empty()) failure = damagedImageMessage(failure);
+                else deferredSymbols().insert(deferredSymbols().begin(), {name.substr(1), head});
+            }
+            if (!failure.empty()) return failure;
+        } else if (kind == 2) {
+            if (length - position < 4)
+                return damagedImageMessage("the import record at byte " + std::to_string(recordStart) + " is cut short");
+            uint32_t offset = readLE32(records + position);
+            position += 4;
+            if (image.code.length < 4 || offset > image.code.length - 4)
+                return damagedImageMessage("a data reference at code offset " + hex(offset) +
+                                           " lies outside the code segment");
+            uint8_t* word = image.code.bytes + offset;
+            writeLE32(word, readLE32(word) + reinterpret_cast<uint32_t>(image.data.bytes));
+        }
+        // Any other kind byte is skipped; the next byte starts the next record.
+    }
+    return {};
+}
+
+std::string applyRelocations(Image& image) {
+    const uint32_t wordCount = image.relocations.length / 2;
+    const uint8_t* words = image.relocations.bytes;
+    const uint32_t codeBase = reinterpret_cast<uint32_t>(image.code.bytes);
+    const uint32_t dataBase = reinterpret_cast<uint32_t>(image.data.bytes);
+    // Two passes: nothing is changed unless every run lies inside the data segment.
+    for (int pass = 0; pass < 2; ++pass) {
+        uint64_t cursor = 0;
+        for (uint32_t i = 0; i < wordCount; ++i) {
+            uint16_t w = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
+            if ((w & 0xF000) == 0x8000) {
+                cursor += (w & 0x0FFFu) + 1;
+                continue;
+            }
+            uint32_t base;
+            switch (w & 0xFE00) {
+                case 0x4000:
+                case 0x4600: base = codeBase; break;
+                case 0x4200: base = dataBase; break;
+                default: continue;  // other patterns are ignored and do not move the cursor
+            }
+            uint32_t count = (w & 0x01FFu) + 1;
+            if (pass == 0) {
+                if (cursor + 4ull * count > image.data.length)
+                    return damagedImageMessage("relocation word " + std::to_string(i) + " (" + hex(w) +
+                                               ") runs past the end of the data segment");
+            } else {
+                for (uint32_t k = 0; k < count; ++k) {
+                    uint8_t* p = image.data.bytes + cursor + 4 * k;
+                    writeLE32(p, readLE32(p) + base);
+                }
+            }
+            cursor += 4ull * count;
+        }
+    }
+    return {};
+}
+
+std::string findEntry(const Image& image, void (**entry)()) {
+    if (image.data.length < 4) return damagedImageMessage("the data segment is too short to hold the entry address");
+    uint32_t address = readLE32(image.data.bytes);
+    uint32_t codeBase = reinterpret_cast<uint32_t>(image.code.bytes);
+    if (address < codeBase || address - codeBase >= image.code.length)
+        return damagedImageMessage("the entry address lies outside the code segment");
+    *entry = reinterpret_cast<void (*)()>(address);
+    return {};
+}
+
+bool loadAndRunImage() {
+    ImageLocation location = readPickleResource();
+    std::string failure;
+    if (location.imageOffset != 0) {
+        char exePath[512];
+        DWORD n = GetModuleFileNameA(nullptr, exePath, sizeof exePath);
+        if (n == 0 || n >= sizeof exePath) {
+            failure = damagedImageMessage("the path of the executable cannot be found");
+        } else {
+            failure = readAppendedImage(exePath, location.imageOffset, theImage);
+            if (location.resourceBlockOffset == 0)
+                setResourceBlock("data3.dat", 0);
+            else if (location.resourceBlockOffset != 0xFFFFFFFFu)
+                setResourceBlock(exePath, location.resourceBlockOffset);
+        }
+    } else {
+        failure = readDevelopmentImage(theImage);
+        setResourceBlock("data3.dat", 0);
+    }
+    if (failure.empty()) failure = bindImports(theImage, &resolveEntryPoint);
+    if (failure.empty()) failure = applyRelocations(theImage);
+    void (*entry)() = nullptr;
+    if (failure.empty()) failure = findEntry(theImage, &entry);
+    if (!failure.empty()) {
+        showRuntimeMessage(failure.c_str());
+        return false;
+    }
+    // The relocation words are not needed once applied.
+    freeBlock(theImage.relocations, false);
+    entry();
+    return true;
+}
+
+}  // namespace rt

@@ -1,0 +1,29 @@
+// The runtime's message box. Every message the runtime shows goes through here,
+// so that unattended runs can divert them: when the environment variable
+// RUNTIME_MESSAGE_FILE names a file, each message is appended to it as one line
+// "CAPTION: TEXT" (line breaks in the text written as \n) and treated as
+// answered with OK, instead of showing a box.
+#pragma once
+
+#include <string_view>
+
+#include "object/string_value.h"
+
+namespace rt {
+
+// Shows text with an OK button, owner and caption chosen as RuntimeMsgBox does.
+// Text is a terminated C string (the C view of a string value is one); text
+// after an embedded zero byte is not shown. Nothing here allocates, so the
+// out-of-memory path may use it.
+void showRuntimeMessage(const char* text);
+void showMessageWithCaption(const char* caption, const char* text);
+
+// Filled in by later layers: the owner window and whether MDI mode gives the caption.
+using MessageOwnerProvider = void* (*)();
+void setMessageOwnerProvider(MessageOwnerProvider provider);
+// The application title, used as caption in MDI mode (null: "Message").
+void setMessageCaption(StringValue* titleOrNull);
+
+}  // namespace rt
+
+extern "C" void RuntimeMsgBox(StringValue* text);

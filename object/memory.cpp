@@ -1,0 +1,128 @@
+#include "object/memory.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "loader/message_box.h"
+
+namespace rt {
+namespace {
+
+CRITICAL_SECTION globalLock;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Index 0 is unused so that the class number indexes directly.
+FreeBlock* freeLists[kSizeClasses + 1];
+uint8_t* chunkRest = nullptr;
+int chunkBytesLeft = 0;
+int64_t bytesInUse = 0;
+
+struct LockGuard {
+    LockGuard() { EnterCriticalSection(&globalLock); }
+    ~LockGuard() { LeaveCriticalSection(&globalLock); }
+};
+
+inline int sizeClassOf(int size) { return (size + 3) / 4; }
+
+}  // namespace
+
+void initGlobalLock() { InitializeCriticalSection(&globalLock); }
+void enterGlobalLock() { EnterCriticalSection(&globalLock); }
+void leaveGlobalLock() { LeaveCriticalSection(&globalLock); }
+
+void memOutOfMemory() {
+    // Shown without allocating: the message path writes from static text only.
+    showMessageWithCaption("Message", "This application has run out of memory and must quit now.");
+    ExitProcess(0);
+}
+
+void* memAllocate(int size) {
+    if (size <= 0) return nullptr;
+    int c = sizeClassOf(size);
+    if (c > kSizeClasses) {
+        void* block;
+        {
+            LockGuard lock;
+            block = std::malloc(static_cast<size_t>(size));
+        }
+        if (!block) memOutOfMemory();
+        return block;
+    }
+    LockGuard lock;
+    bytesInUse += size;
+    if (FreeBlock* b = freeLists[c]) {
+        freeLists[c] = b->next;
+        return b;
+    }
+    int bytes = 4 * c;
+    if (chunkBytesLeft < bytes) {
+        // The rest of the old chunk stays unused; chunks are never given back.
+        auto* chunk = static_cast<uint8_t*>(std::malloc(kChunkSize));
+        if (!chunk) {
+            LeaveCriticalSection(&globalLock);
+            memOutOfMemory();
+        }
+        chunkRest = chunk;
+        chunkBytesLeft = kChunkSize;
+    }
+    void* block = chunkRest;
+    chunkRest += bytes;
+    chunkBytesLeft -= bytes;
+    return block;
+}
+
+void memFree(void* block, int size) {
+    if (!block || size <= 0) return;
+    int c = sizeClassOf(size);
+    LockGuard lock;
+    if (c > kSizeClasses) {
+        std::free(block);
+        return;
+    }
+    bytesInUse -= size;
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = freeLists[c];
+    freeLists[c] = b;
+}
+
+void* memAllocateZeroed(int size) {
+    if (size <= 0) return nullptr;
+    void* block = std::calloc(1, static_cast<size_t>(size));
+    if (!block) memOutOfMemory();
+    return block;
+}
+
+void* memAllocateChecked(int size) {
+    if (size <= 0) return nullptr;
+    auto* raw = static_cast<uint32_t*>(memAllocate(size + 8));
+    raw[0] = static_cast<uint32_t>(size);
+    raw[1] = kCheckedTag;
+    return raw + 2;
+}
+
+void memFreeChecked(void* block) {
+    if (!block) return;
+    uint32_t* raw = static_cast<uint32_t*>(block) - 2;
+    // A block freed twice (or never checked) would sit on a free list twice and
+    // later be handed out to two owners; leave it alone instead.
+    if (raw[1] != kCheckedTag) return;
+    raw[1] = kCheckedFreedTag;
+    memFree(raw, static_cast<int>(raw[0]) + 8);
+}
+
+int64_t memBytesInUse() {
+    LockGuard lock;
+    return bytesInUse;
+}
+
+int memCurrentChunkBytesLeft() {
+    LockGuard lock;
+    return chunkBytesLeft;
+}
+
+}  // namespace rt
