@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "object/memory.h"
+
+namespace {
+
+struct MemoryTest : ::testing::Test {
+    static void SetUpTestSuite() {
+        static bool ready = false;
+        if (!ready) rt::initGlobalLock();
+        ready = true;
+    }
+};
+
+TEST_F(MemoryTest, SizesOneToFourShareAClassAndFiveUsesTheNext) {
+    // A freed block is handed out again only for a request of the same class.
+    struct Case { int freedSize, requestSize; bool reused; };
+    const Case cases[] = {{1, 4, true}, {4, 1, true}, {3, 2, true}, {4, 5, false}, {5, 8, true}, {8, 9, false}};
+    for (const auto& c : cases) {
+        void* a = rt::memAllocate(c.freedSize);
+        rt::memFree(a, c.freedSize);
+        void* b = rt::memAllocate(c.requestSize);
+        EXPECT_EQ(a == b, c.reused) << c.freedSize << " then " << c.requestSize;
+        rt::memFree(b, c.requestSize);
+    }
+}
+
+TEST_F(MemoryTest, BytesInUseCountsRequestedSizesOfSmallBlocksOnly) {
+    int64_t before = rt::memBytesInUse();
+    void* small = rt::memAllocate(252);
+    EXPECT_EQ(rt::memBytesInUse(), before + 252);
+    void* large = rt::memAllocate(253);  // from the heap, not counted
+    EXPECT_EQ(rt::memBytesInUse(), before + 252);
+    EXPECT_EQ(rt::memAllocate(0), nullptr);
+    EXPECT_EQ(rt::memAllocate(-5), nullptr);
+    EXPECT_EQ(rt::memBytesInUse(), before + 252);
+    rt::memFree(small, 252);
+    rt::memFree(large, 253);
+    EXPECT_EQ(rt::memBytesInUse(), before);
+}
+
+TEST_F(MemoryTest, ANewChunkStartsWhenTheRestIsTooSmall) {
+    // Fill the current chunk until fewer than 252 bytes are left, then ask for 252.
+    while (rt::memCurrentChunkBytesLeft() >= 252) rt::memAllocate(252);
+    int left = rt::memCurrentChunkBytesLeft();
+    void* next = rt::memAllocate(252);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(rt::memCurrentChunkBytesLeft(), rt::kChunkSize - 252) << "old chunk had " << left << " bytes left";
+}
+
+TEST_F(MemoryTest, CheckedBlocksCarrySizeAndTag) {
+    auto* p = static_cast<uint32_t*>(rt::memAllocateChecked(20));
+    EXPECT_EQ(p[-2], 20u);
+    EXPECT_EQ(p[-1], rt::kCheckedTag);
+    rt::memFreeChecked(p);
+    EXPECT_EQ(p[-1], rt::kCheckedFreedTag);
+    // A second free must not put the block on a free list twice.
+    rt::memFreeChecked(p);
+    void* a = rt::memAllocate(28);
+    void* b = rt::memAllocate(28);
+    EXPECT_NE(a, b);
+}
+
+TEST_F(MemoryTest, ZeroedBlocksAreZero) {
+    auto* p = static_cast<unsigned char*>(rt::memAllocateZeroed(1000));
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(p[i], 0);
+    free(p);
+}
+
+}  // namespace
