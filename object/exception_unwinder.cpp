@@ -18,9 +18,6 @@
 namespace rt {
 namespace {
 
-const uint8_t* overrideBegin = nullptr;
-uint32_t overrideLength = 0;
-
 struct CodeRange {
     uintptr_t begin;
     uintptr_t end;
@@ -28,7 +25,6 @@ struct CodeRange {
 };
 
 CodeRange imageCode() {
-    if (overrideBegin) return {reinterpret_cast<uintptr_t>(overrideBegin), reinterpret_cast<uintptr_t>(overrideBegin) + overrideLength};
     const ImageBlock& code = loadedImage().code;
     return {reinterpret_cast<uintptr_t>(code.bytes), reinterpret_cast<uintptr_t>(code.bytes) + code.length};
 }
@@ -207,13 +203,6 @@ constexpr uintptr_t kRuntimeFrameSpan = 1u << 20;
 }
 
 }  // namespace
-
-void setUnwindCodeRange(const uint8_t* begin, uint32_t length) {
-    overrideBegin = begin;
-    overrideLength = length;
-}
-
-void clearUnwindCodeRange() { setUnwindCodeRange(nullptr, 0); }
 
 [[gnu::noinline]] void raiseOwnedException(ObjectInstance* exception) {
     unwind(exception, reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));

@@ -16,11 +16,6 @@
 
 namespace rt {
 
-// The code the unwinder treats as the image's: the loaded image's code segment
-// unless another range was set (images built in memory by tests).
-void setUnwindCodeRange(const uint8_t* begin, uint32_t length);
-void clearUnwindCodeRange();
-
 // Takes over one reference to exception (the caller's), then unwinds from the
 // caller's frame. Does not return.
 [[noreturn]] void raiseOwnedException(ObjectInstance* exception);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../../toolkit/include/image_exceptions.h"
+#include "loader/image_loader.h"
 #include "object/exception_unwinder.h"
 #include "object_fixture.h"
 
@@ -106,7 +107,8 @@ namespace {
 using Probe = int(__cdecl*)(void* raiser, void* a0, void* a1, void* a2, StringValue* stringLocal,
                             ObjectInstance* objectLocal, void** out);
 
-// The probes copied into fresh executable memory, registered as image code.
+// The probes copied into fresh executable memory, installed as the code
+// segment of the loaded image.
 class ImageCode {
 public:
     ImageCode() {
@@ -114,10 +116,11 @@ public:
         memory_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, size_, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
         std::memcpy(memory_, unwinder_code_begin, size_);
         FlushInstructionCache(GetCurrentProcess(), memory_, size_);
-        rt::setUnwindCodeRange(memory_, size_);
+        saved_ = rt::mutableLoadedImage().code;
+        rt::mutableLoadedImage().code = {memory_, size_};
     }
     ~ImageCode() {
-        rt::clearUnwindCodeRange();
+        rt::mutableLoadedImage().code = saved_;
         VirtualFree(memory_, 0, MEM_RELEASE);
     }
     // The copy of the probe that starts at that label of the original.
@@ -127,6 +130,7 @@ public:
 private:
     uint8_t* memory_ = nullptr;
     uint32_t size_ = 0;
+    rt::ImageBlock saved_;
 };
 
 struct ObjectUnwinderTest : ObjectTest {
