@@ -220,6 +220,8 @@ void endWithUncaughtException(ObjectInstance* exception) {
 }
 
 void raiseException(ObjectInstance* exception) {
+    // Raising nil would reach no catch entry and name no class: it is a nil use.
+    if (!exception) raiseBuiltinException(BuiltinException::NilObject);
     lockObject(exception);
     raiseOwnedException(exception);
 }

@@ -20,10 +20,7 @@ ObjectInstance* RuntimeNewObject(int32_t classIndex) {
     return cls ? rt::newObject(cls) : nullptr;
 }
 
-void RuntimeRaiseException(ObjectInstance* exception) {
-    if (!exception) rt::raiseBuiltinException(BuiltinException::NilObject);
-    rt::raiseException(exception);
-}
+void RuntimeRaiseException(ObjectInstance* exception) { rt::raiseException(exception); }
 
 void RuntimeReraiseException() {}
 

@@ -201,6 +201,17 @@ TEST_F(ObjectUnwinderTest, RaisedObjectGainsAReferenceAndIsCaughtBySuperclass) {
     }
 }
 
+TEST_F(ObjectUnwinderTest, RaisingNilRaisesNilObjectException) {
+    void* out[7] = {};
+    int result = image.probe(probe_catch_entry)(entry(reinterpret_cast<void (*)()>(&RuntimeRaiseException)), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr, out);
+    ASSERT_EQ(result, 1);
+    auto* caught = static_cast<ObjectInstance*>(out[0]);
+    EXPECT_EQ(caught->cls, rt::builtinExceptionClass(rt::BuiltinException::NilObject));
+    EXPECT_EQ(caught->refCount, 1);
+    rt::unlockObject(caught);
+}
+
 TEST_F(ObjectUnwinderTest, FailedCastRaisesIllegalCastException) {
     ObjectInstance* object = rt::newObject(value);
     void* out[7] = {};
