@@ -137,7 +137,19 @@ bool findFunctionTable(const CodeRange& code, uintptr_t from, uintptr_t& table) 
     return false;
 }
 
+// Structured-exception records of the abandoned frames (system code between
+// the raise and the catching frame registers them) must not stay in the
+// thread's chain: unlink every record that lies below the catching frame.
+void dropAbandonedSehRecords(uintptr_t framePointer) {
+    uintptr_t record;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(record));
+    while (record != 0xFFFFFFFF && record < framePointer && readable(record, 8))
+        record = *reinterpret_cast<const uintptr_t*>(record);
+    __asm__ volatile("movl %0, %%fs:0" : : "r"(record) : "memory");
+}
+
 [[noreturn]] void resumeAt(uintptr_t framePointer, uintptr_t handler) {
+    dropAbandonedSehRecords(framePointer);
     // The handler re-establishes its stack pointer from the frame pointer.
     __asm__ volatile("movl %0, %%ebp\n\tjmp *%1" : : "r"(framePointer), "r"(handler) : "memory");
     __builtin_unreachable();

@@ -147,6 +147,24 @@ struct ObjectUnwinderTest : ObjectTest {
 
 void* entry(void (*routine)()) { return reinterpret_cast<void*>(routine); }
 
+uintptr_t sehChainHead() {
+    uintptr_t head;
+    __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+
+EXCEPTION_DISPOSITION __cdecl searchFurther(EXCEPTION_RECORD*, void*, CONTEXT*, void*) {
+    return ExceptionContinueSearch;
+}
+
+// Raises from below a structured-exception record of its own, as system code
+// between the image's frames does.
+void raiseBelowSehRecord() {
+    struct { uintptr_t next; void* handler; } record{sehChainHead(), reinterpret_cast<void*>(&searchFurther)};
+    __asm__ volatile("movl %0, %%fs:0" : : "r"(&record) : "memory");
+    RuntimeNilObject();
+}
+
 TEST_F(ObjectUnwinderTest, RuntimeExceptionCatchEntryCatchesNilObjectAndReleasesNamedSlots) {
     // Each string and object starts with one reference of ours and one that the
     // slot it is handed to owns.
@@ -199,6 +217,16 @@ TEST_F(ObjectUnwinderTest, RaisedObjectGainsAReferenceAndIsCaughtBySuperclass) {
         rt::unlockObject(raised);
         rt::unlockObject(raised);
     }
+}
+
+TEST_F(ObjectUnwinderTest, CatchingAboveASehRecordUnlinksIt) {
+    uintptr_t before = sehChainHead();
+    void* out[7] = {};
+    ASSERT_EQ(image.probe(probe_catch_entry)(entry(&raiseBelowSehRecord), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             out),
+              1);
+    EXPECT_EQ(sehChainHead(), before);
+    rt::unlockObject(static_cast<ObjectInstance*>(out[0]));
 }
 
 TEST_F(ObjectUnwinderTest, RaisingNilRaisesNilObjectException) {
