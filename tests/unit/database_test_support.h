@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/database_engine.h"
+#include "database/text_values.h"
 #include "io/file_object.h"
 
 namespace dbtest {
