@@ -121,7 +121,8 @@ ArrayObject* arrayCreate() {
 }
 
 bool arrayAddDimension(ArrayObject* arr, int32_t lo, int32_t hi) {
-    if (!arr || arr->dimensions >= kMaxArrayDimensions) return false;
+    // Stored values of a level would turn into sub-vector pointers.
+    if (!arr || arr->dimensions >= kMaxArrayDimensions || arr->vector.count > 0) return false;
     int64_t bound = static_cast<int64_t>(hi) - lo;
     arr->bounds[arr->dimensions++] = bound < -1 ? -1 : bound > INT32_MAX - 1 ? INT32_MAX - 1 : static_cast<int32_t>(bound);
     return true;

@@ -48,7 +48,8 @@ union ElementValue {
 
 // ---- creation, shape, disposal ----
 ArrayObject* arrayCreate();
-// Appends a dimension of bound hi - lo; false when 20 dimensions exist.
+// Appends a dimension of bound hi - lo; false when 20 dimensions exist or
+// elements are already stored.
 bool arrayAddDimension(ArrayObject* arr, int32_t lo, int32_t hi);
 // Frees every sub-vector and the storage and releases String/Object values of
 // the last level (kind Int, Single and Double release nothing), then the array.
