@@ -1,0 +1,157 @@
+/* Arrays, variants, collections and memory blocks seen from an image: the
+ * image's own catch entries catch an OutOfBoundsException and a
+ * typeMismatchException, and it writes what it saw to "result.txt". */
+#include "image_exceptions.h"
+#include "image_io.h"
+
+/* ---- the project description: the two exception classes at class-table
+ * indices 0 and 1, Collection at 2, and a settings item ---- */
+IMAGE_STRING(outOfBoundsName, "OutOfBoundsException");
+IMAGE_STRING(typeMismatchName, "typeMismatchException");
+IMAGE_STRING(collectionName, "Collection");
+static void* outOfBoundsRef[] = {(void*)1, &outOfBoundsName};
+static void* typeMismatchRef[] = {(void*)1, &typeMismatchName};
+static void* collectionRef[] = {(void*)1, &collectionName};
+#define COLLECTION_CLASS 2
+
+/* Settings stream: project flag, two numbers, no file types, five messages
+ * (entry 4 the unhandled-exception template), MDI off, the title. */
+#define SETTINGS_STREAM                                                                          \
+    "\x00" "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x00" "\x05" "\x02m0" "\x02m1" "\x02m2" "\x02m3" \
+    "\x0bUncaught %1" "\x00" "\x06" "Arrays"
+static struct {
+    unsigned kind;
+    void* unused;
+    unsigned length;
+    char stream[sizeof SETTINGS_STREAM - 1];
+} settings = {4, 0, sizeof SETTINGS_STREAM - 1, SETTINGS_STREAM};
+static void* project[] = {(void*)3, outOfBoundsRef, typeMismatchRef, collectionRef, (void*)1, &settings};
+
+/* ---- guarded calls with catch entries ----
+ * int read_guarded(void* arr, int i, void** caught): RuntimeDirectReadIntArray
+ * under a catch entry for class 0; the handler stores the exception and gives -1.
+ * void* unbox_guarded(void* variant, void** caught): variantToObject under a
+ * catch entry for class 1; the handler stores the exception and gives 0. */
+#define GUARDED_PROLOGUE                                                   \
+    "  push %ebp\n  mov %esp, %ebp\n  sub $16, %esp\n  movl $0, -4(%ebp)\n" \
+    "  mov %ebx, -8(%ebp)\n  mov %esi, -12(%ebp)\n  mov %edi, -16(%ebp)\n"
+#define GUARDED_HANDLER_ENTRY(caught_arg)                                                   \
+    "  lea -16(%ebp), %esp\n"                                                                \
+    "  mov -8(%ebp), %ebx\n  mov -12(%ebp), %esi\n  mov -16(%ebp), %edi\n"                  \
+    "  mov " caught_arg "(%ebp), %ecx\n  mov -4(%ebp), %eax\n  mov %eax, (%ecx)\n"           \
+    "  movl $0, -4(%ebp)\n"
+
+__asm__(".text\n"
+        ".globl _read_guarded\n"
+        "_read_guarded:\n" GUARDED_PROLOGUE
+        "  pushl 12(%ebp)\n  pushl 8(%ebp)\n"
+        "  call _RuntimeDirectReadIntArray\n"
+        IMAGE_CALL_SITE_BEGIN IMAGE_CALL_SITE_END
+        "  add $8, %esp\n  mov 16(%ebp), %ecx\n  movl $0, (%ecx)\n  jmp read_guarded_done\n"
+        "read_guarded_handler:\n" GUARDED_HANDLER_ENTRY("16") "  mov $-1, %eax\n"
+        "read_guarded_done:\n"
+        IMAGE_FUNCTION_TABLE_BEGIN IMAGE_CATCH(0, read_guarded_handler) IMAGE_FUNCTION_TABLE_END
+        ".globl _unbox_guarded\n"
+        "_unbox_guarded:\n" GUARDED_PROLOGUE
+        "  pushl 8(%ebp)\n"
+        "  call _variantToObject\n"
+        IMAGE_CALL_SITE_BEGIN IMAGE_CALL_SITE_END
+        "  add $4, %esp\n  mov 12(%ebp), %ecx\n  movl $0, (%ecx)\n  jmp unbox_guarded_done\n"
+        "unbox_guarded_handler:\n" GUARDED_HANDLER_ENTRY("12") "  xor %eax, %eax\n"
+        "unbox_guarded_done:\n"
+        IMAGE_FUNCTION_TABLE_BEGIN IMAGE_CATCH(1, unbox_guarded_handler) IMAGE_FUNCTION_TABLE_END);
+
+int read_guarded(void* arr, int i, void** caught);
+void* unbox_guarded(void* variant, void** caught);
+
+/* Word 1 of an instance is its class record, whose word 5 is the class name. */
+static const char* class_name_of(void* object) {
+    void** cls = ((void***)object)[1];
+    return StringToCString((StringValue*)cls[5]);
+}
+
+IMAGE_STRING(pear, "pear");
+IMAGE_STRING(apple, "apple");
+IMAGE_STRING(key, "Key");
+IMAGE_STRING(keyLower, "key");
+IMAGE_STRING(abc, "abc");
+
+static void write_number(HANDLE_ f, const char* label, long long n) {
+    out_text(f, label);
+    out_text(f, ": ");
+    out_int(f, n);
+    out_text(f, "\n");
+}
+
+void ImageMain(void) {
+    RuntimeInit(project);
+    HANDLE_ f = out_open("result.txt");
+
+    /* An array of bound 2: reading index 5 raises, our catch entry catches. */
+    void* arr = RuntimeCreateArray();
+    RuntimeArrayCreateAddIndex(arr, 0, 2);
+    RuntimeDirectWriteIntArray(arr, 1, 42);
+    void* caught = 0;
+    write_number(f, "read 1", read_guarded(arr, 1, &caught));
+    out_line(f, "read 1 raised", caught ? class_name_of(caught) : "nothing");
+    int value = read_guarded(arr, 5, &caught);
+    write_number(f, "read 5", value);
+    out_line(f, "read 5 raised", caught ? class_name_of(caught) : "nothing");
+    RuntimeUnlockObject(caught);
+    RuntimeDisposeIntArray(arr);
+
+    /* An integer variant does not unbox as an object. */
+    void* number = intToVariant(7);
+    out_text(f, "unbox: ");
+    out_text(f, unbox_guarded(number, &caught) ? "object" : "nil");
+    out_text(f, "\n");
+    out_line(f, "unbox raised", caught ? class_name_of(caught) : "nothing");
+    RuntimeUnlockObject(caught);
+    StringValue* text = variantToString(number);
+    out_line(f, "variant text", StringToCString(text));
+    RuntimeUnlockString(text);
+    RuntimeUnlockObject(number);
+
+    /* Sorting strings; a collection by key; a memory block's byte order. */
+    void* words = RuntimeCreateArray();
+    RuntimeArrayCreateAddIndex(words, 0, -1);
+    RuntimeStringArrayAppend(words, &pear);
+    RuntimeStringArrayAppend(words, &apple);
+    RuntimeStringArraySort(words);
+    text = RuntimeDirectReadStringArray(words, 0);
+    out_line(f, "first word", StringToCString(text));
+    RuntimeUnlockString(text);
+    RuntimeDisposeStringArray(words);
+
+    void* block = newMemoryBlock(8);
+    memorySetLong(block, 0, 258);
+    write_number(f, "byte 0", memoryGetByte(block, 0));
+    write_number(f, "byte 1", memoryGetByte(block, 1));
+    memorySetPString(block, 4, &abc);
+    text = memoryGetPString(block, 4);
+    out_line(f, "pstring", StringToCString(text));
+    RuntimeUnlockString(text);
+    void* boxed = objectToVariant(block);
+    RuntimeUnlockObject(block);
+    void* back = variantToObject(boxed);
+    write_number(f, "through variant", memoryGetByte(back, 0));
+    RuntimeUnlockObject(boxed);
+
+    void* collection = RuntimeNewObject(COLLECTION_CLASS);
+    void* second = newMemoryBlock(1);
+    collectionAdd(collection, second, &key);
+    collectionAdd(collection, back, &keyLower);
+    void* found = collectionItem(collection, &keyLower);
+    out_line(f, "found by key", found == second ? "first entry" : "another");
+    RuntimeUnlockObject(found);
+    write_number(f, "count", collectionCount(collection));
+    collectionKeyRemove(collection, &key);
+    found = collectionIdxItem(collection, 1);
+    out_line(f, "left", found == back ? "the block" : "another");
+    RuntimeUnlockObject(found);
+    RuntimeUnlockObject(second);
+    RuntimeUnlockObject(collection);
+    RuntimeUnlockObject(back);
+    out_text(f, "done\n");
+    CloseHandle_(f);
+}
