@@ -123,7 +123,7 @@ ArrayObject* arrayCreate() {
 bool arrayAddDimension(ArrayObject* arr, int32_t lo, int32_t hi) {
     // Stored values of a level would turn into sub-vector pointers.
     if (!arr || arr->dimensions >= kMaxArrayDimensions || arr->vector.count > 0) return false;
-    int64_t bound = static_cast<int64_t>(hi) - lo;
+    int64_t bound = static_cast<int64_t>(hi) - lo;  // bound + 1 must not overflow
     arr->bounds[arr->dimensions++] = bound < -1 ? -1 : bound > INT32_MAX - 1 ? INT32_MAX - 1 : static_cast<int32_t>(bound);
     return true;
 }
@@ -136,7 +136,7 @@ void arrayDispose(ArrayObject* arr, ElementKind kind) {
 
 bool arrayRedimLevel(ArrayObject* arr, int32_t level, int32_t bound, ElementKind kind) {
     if (!arr || level < 0 || level >= arr->dimensions) return false;
-    if (bound < -1) bound = -1;
+    bound = bound < -1 ? -1 : bound > INT32_MAX - 1 ? INT32_MAX - 1 : bound;  // bound + 1 must not overflow
     arr->bounds[level] = bound;
     redimVectors(arr->vector, 0, level, lastLevel(arr), bound, kind);
     return true;

@@ -83,6 +83,26 @@ TEST_F(ArraysTest, DirectAccessNeedsExactlyOneDimensionAndIgnoresNil) {
     RuntimeDisposeIntArray(nullptr);
 }
 
+TEST_F(ArraysTest, ExtremeBoundsStayUsable) {
+    struct Case { const char* what; int lo, hi; int created; int redim; int bound; };
+    const Case cases[] = {
+        {"hi below lo", 5, 0, -1, 3, 3},
+        {"span beyond 32 bits", -2, INT32_MAX, INT32_MAX - 1, INT32_MAX, INT32_MAX - 1},
+        {"redim far below -1", 0, 4, 4, INT32_MIN, -1},
+    };
+    for (const Case& c : cases) {
+        rt::ArrayObject* arr = arrayOf({{c.lo, c.hi}});
+        EXPECT_EQ(RuntimeUBound(arr), c.created) << c.what;
+        bool written = c.created >= 0;
+        if (written) RuntimeDirectWriteIntArray(arr, 0, 1);
+        RuntimeRedimIntArrayLevel(arr, 0, c.redim);
+        EXPECT_EQ(RuntimeUBound(arr), c.bound) << c.what;
+        if (c.bound >= 0) EXPECT_EQ(RuntimeDirectReadIntArray(arr, 0), written ? 1 : 0) << c.what << ": growing trimmed";
+        EXPECT_LE(arr->vector.count, 16) << c.what;
+        RuntimeDisposeIntArray(arr);
+    }
+}
+
 TEST_F(ArraysTest, WritesExtendTheStoredPrefixBySixteenButNotPastTheBound) {
     struct Case { int bound; std::vector<int> writes; int storedAfter; };
     const Case cases[] = {
