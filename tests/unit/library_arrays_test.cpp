@@ -97,7 +97,9 @@ TEST_F(ArraysTest, ExtremeBoundsStayUsable) {
         if (written) RuntimeDirectWriteIntArray(arr, 0, 1);
         RuntimeRedimIntArrayLevel(arr, 0, c.redim);
         EXPECT_EQ(RuntimeUBound(arr), c.bound) << c.what;
-        if (c.bound >= 0) EXPECT_EQ(RuntimeDirectReadIntArray(arr, 0), written ? 1 : 0) << c.what << ": growing trimmed";
+        if (c.bound >= 0) {
+            EXPECT_EQ(RuntimeDirectReadIntArray(arr, 0), written ? 1 : 0) << c.what << ": growing trimmed";
+        }
         EXPECT_LE(arr->vector.count, 16) << c.what;
         RuntimeDisposeIntArray(arr);
     }

@@ -114,7 +114,9 @@ TEST_F(VariantTest, Inspection) {
         EXPECT_EQ(VarType(c.v), c.type) << c.what;
         EXPECT_EQ(IsNumeric(c.v), c.numeric ? 1 : 0) << c.what;
         EXPECT_EQ(IsNull(c.v), c.null ? 1 : 0) << c.what;
-        if (c.v) EXPECT_EQ(static_cast<ObjectInstance*>(c.v)->cls, rt::builtInClass("Variant")) << c.what;
+        if (c.v) {
+            EXPECT_EQ(static_cast<ObjectInstance*>(c.v)->cls, rt::builtInClass("Variant")) << c.what;
+        }
         RuntimeUnlockObject(static_cast<ObjectInstance*>(c.v));
     }
 }
