@@ -145,6 +145,8 @@ std::string damagedImageMessage(const std::string& what) {
 }
 
 const Image& loadedImage() { return theImage; }
+Image& mutableLoadedImage() { return theImage; }
+int loadedLibraryCount() { return static_cast<int>(loadedLibraries.size()); }
 
 std::vector<DeferredSymbol>& deferredSymbols() {
     static std::vector<DeferredSymbol> list;

@@ -69,5 +69,9 @@ std::string bindChain(const ImageBlock& code, uint32_t head, const void* target,
 
 // The image as loaded, for later layers (code and data base addresses).
 const Image& loadedImage();
+// Tests install hand-made segments here; nothing else changes it after loading.
+Image& mutableLoadedImage();
+// Libraries opened by DLL import records so far (each distinct name once).
+int loadedLibraryCount();
 
 }  // namespace rt
