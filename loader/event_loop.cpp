@@ -4,11 +4,11 @@
 
 #include "loader/exit_cleanup.h"
 #include "loader/periodic_tasks.h"
-#include "loader/runtime_state.h"
 
 namespace rt {
 namespace {
 bool quitFlag = false;
+bool ole = false;
 HWND frameWindow = nullptr;
 POINT lastCursor = {LONG_MIN, LONG_MIN};
 DWORD lastTimerTick = 0;
@@ -87,6 +87,9 @@ EventLoopHooks& eventLoopHooks() {
 
 HWND mdiFrameWindow() { return frameWindow; }
 void setMdiFrameWindow(HWND frame) { frameWindow = frame; }
+
+bool oleStarted() { return ole; }
+void setOleStarted(bool started) { ole = started; }
 
 bool quitRequested() { return quitFlag; }
 void setQuitFlag() { quitFlag = true; }

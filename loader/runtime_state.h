@@ -1,5 +1,5 @@
 // What RuntimeInit builds and the rest of the runtime reads: the project
-// object table, the application object and class, and whether OLE was started.
+// object table and the application object and class.
 #pragma once
 
 #include <vector>
@@ -19,8 +19,5 @@ ObjectInstance* applicationObject();  // borrowed; nil before RuntimeInit
 void setApplicationObject(ObjectInstance* object);  // takes a reference
 ClassRecord* applicationClass();  // the project's application class, or null
 void setApplicationClass(ClassRecord* cls);
-
-bool oleStarted();
-void setOleStarted(bool started);
 
 }  // namespace rt
