@@ -107,6 +107,7 @@ ClassRecord* builtinExceptionClass(BuiltinException which);
 
 // Raises the exception: unwinds through the image's exception tables to a
 // catching frame, or reports it and ends the process. Takes a new reference.
+// Raising nil raises a NilObjectException instead.
 [[noreturn]] void raiseException(ObjectInstance* exception);
 // Creates a new instance of the built-in exception class and raises it; the
 // creation reference goes to the catching frame.

@@ -1,0 +1,84 @@
+// Object runtime speed, as ratios against plain baselines:
+//  - creating and releasing small objects vs the same count of malloc/free;
+//  - event lookup on a class five levels below the declaring class vs a
+//    direct call of the handler's address through a table.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "object/class_record.h"
+#include "object/memory.h"
+#include "object/object.h"
+
+namespace {
+
+double seconds() {
+    LARGE_INTEGER t, f;
+    QueryPerformanceCounter(&t);
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+template <typename F>
+double timed(F&& f) {
+    double start = seconds();
+    f();
+    return seconds() - start;
+}
+
+volatile uintptr_t sink;
+
+}  // namespace
+
+int main() {
+    rt::initGlobalLock();
+    const int rounds = 2000000;
+
+    ClassRecord* small = rt::newClassRecord("Small", 28);
+    double objects = timed([&] {
+        for (int i = 0; i < rounds; ++i) {
+            ObjectInstance* o = rt::newObject(small);
+            sink = reinterpret_cast<uintptr_t>(o);
+            rt::unlockObject(o);
+        }
+    });
+    double mallocs = timed([&] {
+        for (int i = 0; i < rounds; ++i) {
+            void* p = std::malloc(28);
+            std::memset(p, 0, 28);
+            sink = reinterpret_cast<uintptr_t>(p);
+            std::free(p);
+        }
+    });
+    std::printf("create+release of 28-byte objects vs malloc+memset+free: %.2f\n", objects / mallocs);
+
+    // Declaring class, then five subclasses; a handler two levels up from the leaf.
+    ClassRecord* cls = rt::newClassRecord("Level0");
+    EventDefinition* event = rt::addEventDefinition(cls, "Action");
+    rt::addEventDefinition(cls, "Open");
+    const char* names[] = {"Level1", "Level2", "Level3", "Level4", "Level5"};
+    for (const char* name : names) {
+        ClassRecord* sub = rt::newClassRecord(name);
+        sub->superclass = cls;
+        rt::Str other("MouseDown");
+        rt::addEventHandler(sub, other.get(), reinterpret_cast<void*>(0x1234), 0);
+        cls = sub;
+    }
+    rt::Str action("Action");
+    rt::addEventHandler(cls->superclass->superclass, action.get(), reinterpret_cast<void*>(0x5678), 0);
+    ObjectInstance* leaf = rt::newObject(cls);
+    double lookups = timed([&] {
+        for (int i = 0; i < rounds; ++i) sink = reinterpret_cast<uintptr_t>(rt::findEventHandler(leaf, event));
+    });
+    void* volatile table[8] = {};
+    table[3] = reinterpret_cast<void*>(0x5678);
+    double direct = timed([&] {
+        for (int i = 0; i < rounds; ++i) sink = reinterpret_cast<uintptr_t>(table[i & 7]);
+    });
+    std::printf("event lookup five levels deep vs a table read: %.2f (%.1f ns per lookup)\n", lookups / direct,
+                lookups / rounds * 1e9);
+    rt::unlockObject(leaf);
+    return 0;
+}
