@@ -31,7 +31,7 @@ int projectObjectCount() { return static_cast<int>(projectObjects().size()) - 1;
 
 ObjectInstance* applicationObject() { return theApplication.get(); }
 void setApplicationObject(ObjectInstance* object) { theApplication = ObjRef::borrow(object); }
-ClassRecord* applicationClass() { return theApplicationClass; }
-void setApplicationClass(ClassRecord* cls) { theApplicationClass = cls; }
+ClassRecord* projectApplicationClass() { return theApplicationClass; }
+void setProjectApplicationClass(ClassRecord* cls) { theApplicationClass = cls; }
 
 }  // namespace rt

@@ -17,7 +17,7 @@ int projectObjectCount();
 // The application object and the class it was made from.
 ObjectInstance* applicationObject();  // borrowed; nil before RuntimeInit
 void setApplicationObject(ObjectInstance* object);  // takes a reference
-ClassRecord* applicationClass();  // the project's application class, or null
-void setApplicationClass(ClassRecord* cls);
+ClassRecord* projectApplicationClass();  // the project's application class, or null
+void setProjectApplicationClass(ClassRecord* cls);
 
 }  // namespace rt
