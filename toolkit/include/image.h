@@ -8,7 +8,7 @@
  *  - String values that live in the image's data are declared with IMAGE_STRING.
  *  - Routines of other DLLs are declared with IMAGE_DLL, e.g.
  *        unsigned __stdcall GetTickCount_(void) IMAGE_DLL("kernel32.dll", "GetTickCount");
- *    Deferred plug-in symbols with IMAGE_DEFERRED('M', "Class", "Member").
+ *    Deferred plug-in symbols with IMAGE_DEFERRED("M", "Class", "Member").
  *  - The entry routine is `void ImageMain(void)` unless imagetool is told otherwise.
  *  - A routine's address may be stored in initialised data, not assigned in code:
  *    the image format cannot relocate an absolute code address inside code.

@@ -57,8 +57,7 @@ std::vector<ArchiveMember> parseArchive(const std::string& archiveName, ByteView
         } else if (rawName.rfind("#1/", 0) == 0) {
             std::size_t nameLength = std::stoull(rawName.substr(3));
             if (nameLength > data.size()) throw Error(archiveName + ": bad BSD member name");
-            const char* p = reinterpret_cast<const char*>(data.data());
-            name = std::string(p, strnlen(p, nameLength));
+            name = boundedString(data.data(), nameLength);
             data = data.subspan(nameLength);
         } else {
             name = rawName;

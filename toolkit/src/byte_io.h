@@ -43,6 +43,13 @@ inline void appendBE32(Bytes& b, std::uint32_t v) {
     for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+// Text in a fixed-width field, up to its first NUL.
+inline std::string boundedString(const std::uint8_t* p, std::size_t width) {
+    std::size_t n = 0;
+    while (n < width && p[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
 inline void appendBytes(Bytes& b, ByteView more) { b.insert(b.end(), more.begin(), more.end()); }
 
 }  // namespace imagetool

@@ -1,6 +1,5 @@
 #include "coff_object.h"
 
-#include <cstring>
 
 namespace imagetool {
 
@@ -12,14 +11,12 @@ constexpr std::size_t kSymbolSize = 18;
 constexpr std::size_t kRelocationSize = 10;
 
 std::string fixedName(ByteView b, std::size_t at) {
-    const char* p = reinterpret_cast<const char*>(b.data() + at);
-    return std::string(p, strnlen(p, 8));
+    return boundedString(b.data() + at, 8);
 }
 
 std::string stringTableEntry(ByteView strings, std::uint32_t offset, const std::string& objectName) {
     if (offset >= strings.size()) throw Error(objectName + ": bad string table offset");
-    const char* p = reinterpret_cast<const char*>(strings.data() + offset);
-    return std::string(p, strnlen(p, strings.size() - offset));
+    return boundedString(strings.data() + offset, strings.size() - offset);
 }
 
 std::uint32_t alignmentFromCharacteristics(std::uint32_t characteristics) {

@@ -239,17 +239,33 @@ private:
             if (!placements_[o][i]) continue;
             const CoffSection& s = obj.sections[i];
             const Placement& p = *placements_[o][i];
-            Bytes& bytes = p.segment == Segment::Code ? image_.code : image_.data;
             for (const CoffRelocation& r : s.relocations) {
                 if (s.data.empty() || r.offset > s.size || s.size - r.offset < 4)
                     throw Error(obj.name + ": relocation outside section " + s.name);
                 const std::uint32_t field = p.offset + r.offset;
                 const Target t = resolve(o, r.symbolIndex);
-                const std::string& symbol = obj.symbols[r.symbolIndex].name;
+                const std::uint32_t addend = readLE32(p.segment == Segment::Code ? image_.code : image_.data, field);
+                const std::string symbol = symbolForMessages(obj, r.symbolIndex, addend);
                 if (p.segment == Segment::Code) relocateInCode(obj, s, r.type, field, t, symbol);
                 else relocateInData(obj, s, r.type, field, t, symbol);
             }
         }
+    }
+
+    // The compiler refers to statics through their section's symbol plus an offset;
+    // name the static itself where one lies at that offset.
+    static std::string symbolForMessages(const CoffObject& obj, std::uint32_t index, std::uint32_t addend) {
+        const CoffSymbol& sym = obj.symbols[index];
+        const bool isSectionSymbol = sym.storageClass == coff::kClassStatic && sym.section > 0 && sym.value == 0 &&
+                                     sym.name == obj.sectionByNumber(sym.section).name;
+        if (!isSectionSymbol) return sym.name;
+        for (const CoffSymbol& other : obj.symbols) {
+            if (other.isAuxSlot || other.section != sym.section || other.value != addend || other.name == sym.name ||
+                other.name.empty() || other.name[0] == '.')
+                continue;
+            return other.name;
+        }
+        return sym.name + "+" + std::to_string(addend);
     }
 
     void relocateInCode(const CoffObject& obj, const CoffSection& s, std::uint16_t type, std::uint32_t field,
@@ -291,7 +307,8 @@ private:
                                 "' inside code cannot be expressed in an image (store it in initialised data instead)");
                 case K::Import:
                     throw Error(where + "absolute address of imported routine '" + cName(symbol) +
-                                "' inside code cannot be expressed in an image (call it directly instead)");
+                                "' inside code cannot be expressed in an image (call it directly instead" +
+                                (startsWith(symbol, "__imp_") ? ", and declare it without dllimport)" : ")"));
             }
         }
         throw unsupportedRelocation(obj, s, type, symbol);

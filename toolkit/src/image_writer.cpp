@@ -43,7 +43,6 @@ ImageBlocks buildImageBlocks(const LinkedImage& image, const std::map<std::uint3
 
 std::vector<PendingFile> developmentFiles(const std::string& directory, const ImageBlocks& blocks) {
     const std::filesystem::path dir(directory);
-    if (!std::filesystem::is_directory(dir)) throw Error(directory + ": not a directory");
     return {{(dir / "code1.dat").string(), blocks.code},
             {(dir / "code2.dat").string(), blocks.importRecords},
             {(dir / "data1.dat").string(), blocks.data},

@@ -1,0 +1,378 @@
+#include "database/btree.h"
+
+namespace rt::db {
+
+namespace {
+constexpr size_t kMaxDepth = 48;  // far above any real tree; guards against cycles in a damaged file
+
+uint32_t entryLength(const CachedPage* p, uint32_t offset) { return getU16(p->area() + offset); }
+}  // namespace
+
+Bytes makeSeparator(const Bytes& key, uint32_t childCount, uint32_t child) {
+    Bytes e(kInteriorEntryHeader, '\0');
+    e += key;
+    uint8_t* b = reinterpret_cast<uint8_t*>(e.data());
+    putU16(b, static_cast<uint32_t>(e.size()));
+    b[2] = kLive;
+    putU16(b + 6, childCount > 0xFFFF ? 0xFFFF : childCount);
+    putU32(b + 8, child);
+    return e;
+}
+
+CachedPage* BTreeCursor::pageAny(uint32_t number) {
+    CachedPage* p = store_.load(number);
+    if (!p) failed_ = true;
+    return p;
+}
+
+CachedPage* BTreeCursor::page(uint32_t number, bool leaf) {
+    CachedPage* p = pageAny(number);
+    if (p && leaf && p->kind() != shape_.leafKind) {
+        failed_ = true;
+        return nullptr;
+    }
+    return p;
+}
+
+bool BTreeCursor::leafKey(const uint8_t* e, uint32_t length, Bytes& key) const {
+    if (shape_.leafKind == kCatalogLeafPage) {
+        key = catalogKey(std::string_view(reinterpret_cast<const char*>(e) + kCatalogEntryHeader,
+                                          length - kCatalogEntryHeader));
+        return true;
+    }
+    return recordKey(e, length, shape_.keyColumns, key);
+}
+
+bool BTreeCursor::separatorKey(CachedPage* p, Bytes& key) {
+    // The key of a page's first entry, whatever its kind.
+    if (p->used() == 0) return false;
+    const uint8_t* e = p->area();
+    uint32_t length = getU16(e);
+    if (p->kind() == kInteriorPage) {
+        key.assign(reinterpret_cast<const char*>(e) + kInteriorEntryHeader, length - kInteriorEntryHeader);
+        return true;
+    }
+    return leafKey(e, length, key);
+}
+
+bool BTreeCursor::descendLeftmost(uint32_t number) {
+    for (;;) {
+        if (path_.size() > kMaxDepth) return fail();
+        CachedPage* p = pageAny(number);
+        if (!p) return fail();
+        path_.push_back({number, 0});
+        if (p->kind() != kInteriorPage) {
+            if (p->kind() != shape_.leafKind) return fail();
+            return true;
+        }
+        if (p->used() == 0) return fail();
+        number = getU32(p->area() + 8);
+    }
+}
+
+bool BTreeCursor::rebaseOnRoot(std::vector<Position>& path) {
+    // The root split under us: new roots lead to the old one through their first entries.
+    std::vector<Position> above;
+    uint32_t number = root_.get();
+    while (number != path.front().page) {
+        if (above.size() > kMaxDepth) return fail();
+        CachedPage* p = pageAny(number);
+        if (!p || p->kind() != kInteriorPage || p->used() == 0) return fail();
+        above.push_back({number, 0});
+        number = getU32(p->area() + 8);
+    }
+    path.insert(path.begin(), above.begin(), above.end());
+    return true;
+}
+
+bool BTreeCursor::settle() {
+    // From the current leaf position, find the next live entry in key order.
+    for (;;) {
+        Position& leaf = path_.back();
+        CachedPage* p = page(leaf.page, true);
+        if (!p) return fail();
+        const uint8_t* area = p->area();
+        while (leaf.offset < p->used()) {
+            if (area[leaf.offset + 2] == kLive) {
+                state_ = State::OnEntry;
+                return true;
+            }
+            leaf.offset += entryLength(p, leaf.offset);
+        }
+        // Past the leaf: climb until a parent has a following child.
+        size_t level = path_.size() - 1;
+        for (;;) {
+            if (level == 0) {
+                if (root_.get() != path_.front().page) {
+                    size_t before = path_.size();
+                    if (!rebaseOnRoot(path_)) return false;
+                    level = path_.size() - before;
+                    continue;
+                }
+                path_.clear();
+                state_ = State::AtEnd;
+                return false;
+            }
+            --level;
+            Position& up = path_[level];
+            CachedPage* parent = pageAny(up.page);
+            if (!parent) return fail();
+            up.offset += entryLength(parent, up.offset);
+            if (up.offset < parent->used()) {
+                uint32_t child = getU32(parent->area() + up.offset + 8);
+                path_.resize(level + 1);
+                if (!descendLeftmost(child)) return false;
+                break;
+            }
+        }
+    }
+}
+
+bool BTreeCursor::next() {
+    if (failed_) return false;
+    switch (state_) {
+    case State::AtEnd: return false;
+    case State::BeforeFirst:
+        path_.clear();
+        if (!descendLeftmost(root_.get())) return false;
+        return settle();
+    case State::OnEntry: {
+        CachedPage* p = page(path_.back().page, true);
+        if (!p) return fail();
+        path_.back().offset += entryLength(p, path_.back().offset);
+        return settle();
+    }
+    case State::AtLeafEnd: return settle();
+    }
+    return false;
+}
+
+bool BTreeCursor::seek(const Bytes& key, bool* equal) {
+    if (equal) *equal = false;
+    if (failed_) return false;
+    path_.clear();
+    uint32_t number = root_.get();
+    Bytes k;
+    for (;;) {
+        if (path_.size() > kMaxDepth) return fail();
+        CachedPage* p = pageAny(number);
+        if (!p) return fail();
+        const uint8_t* area = p->area();
+        uint32_t used = p->used();
+        if (p->kind() == kInteriorPage) {
+            if (used == 0) return fail();
+            uint32_t chosen = 0;
+            for (uint32_t at = 0; at < used; at += getU16(area + at)) {
+                uint32_t length = getU16(area + at);
+                k.assign(reinterpret_cast<const char*>(area) + at + kInteriorEntryHeader, length - kInteriorEntryHeader);
+                if (k < key) chosen = at;
+                else break;
+            }
+            path_.push_back({number, chosen});
+            number = getU32(area + chosen + 8);
+            continue;
+        }
+        if (p->kind() != shape_.leafKind) return fail();
+        uint32_t at = 0;
+        for (; at < used; at += getU16(area + at)) {
+            if (area[at + 2] != kLive) continue;
+            if (!leafKey(area + at, getU16(area + at), k)) return fail();
+            if (!(k < key)) break;
+        }
+        path_.push_back({number, at});
+        state_ = at < used ? State::OnEntry : State::AtLeafEnd;
+        if (equal) {
+            if (state_ == State::OnEntry) {
+                *equal = k == key;
+            } else {
+                // An equal key may open the next leaf (its separator equals the key).
+                std::vector<Position> saved = path_;
+                State savedState = state_;
+                Bytes probeKey;
+                if (settle() && currentKey(probeKey)) *equal = probeKey == key;
+                if (failed_) return false;
+                path_ = saved;
+                state_ = savedState;
+            }
+        }
+        return true;
+    }
+}
+
+const uint8_t* BTreeCursor::entry(uint32_t* length) {
+    if (state_ != State::OnEntry) return nullptr;
+    CachedPage* p = page(path_.back().page, true);
+    if (!p) return nullptr;
+    const uint8_t* e = p->area() + path_.back().offset;
+    *length = getU16(e);
+    return e;
+}
+
+bool BTreeCursor::currentKey(Bytes& key) {
+    uint32_t length;
+    const uint8_t* e = entry(&length);
+    return e && leafKey(e, length, key);
+}
+
+bool BTreeCursor::keyStartsWith(const Bytes& prefix) {
+    Bytes key;
+    return currentKey(key) && key.compare(0, prefix.size(), prefix) == 0 && key.size() >= prefix.size();
+}
+
+bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
+    const uint32_t L = static_cast<uint32_t>(e.size());
+    if (L > kEntryArea) return false;
+    if (path.size() > kMaxDepth) return fail();
+    const uint32_t number = path.back().page;
+    const uint32_t P = path.back().offset;
+    CachedPage* old = pageAny(number);
+    if (!old || !store_.markChanged(old)) return false;
+    const uint32_t U = old->used();
+    if (P > U) return fail();
+    const uint32_t T = U - P;
+    uint8_t* area = old->area();
+    auto stampIfLeaf = [&](uint8_t* at) { store_.stamp(at, kLive); };
+
+    if (U + L <= kEntryArea) {
+        std::memmove(area + P + L, area + P, T);
+        std::memcpy(area + P, e.data(), L);
+        stampIfLeaf(area + P);
+        old->setUsed(U + L);
+        return true;
+    }
+
+    // Split at the insertion point; first the page needs a parent.
+    if (path.size() == 1) {
+        CachedPage* top = store_.allocate(kInteriorPage);
+        if (!top) return false;
+        Bytes first = makeSeparator({}, 0, number);
+        std::memcpy(top->area(), first.data(), first.size());
+        top->setUsed(static_cast<uint32_t>(first.size()));
+        if (!root_.set(top->number)) return false;
+        path.insert(path.begin(), Position{top->number, 0});
+    }
+    const uint32_t kind = old->kind();
+    auto countEntries = [](const uint8_t* from, uint32_t bytes) {
+        uint32_t n = 0;
+        for (uint32_t at = 0; at < bytes; at += getU16(from + at)) ++n;
+        return n;
+    };
+    std::vector<Position> parentPath(path.begin(), path.end() - 1);
+    CachedPage* parent = pageAny(parentPath.back().page);
+    if (!parent) return false;
+    std::vector<Position> sepPath = parentPath;
+    sepPath.back().offset += entryLength(parent, parentPath.back().offset);
+    Bytes key;
+    const Bytes tail(reinterpret_cast<const char*>(area) + P, T);
+    const uint32_t tailCount = countEntries(area + P, T);
+    auto fillPage = [&](CachedPage* sib, const Bytes& bytes) {
+        std::memcpy(sib->area(), bytes.data(), bytes.size());
+        sib->setUsed(static_cast<uint32_t>(bytes.size()));
+    };
+    auto cutOld = [&]() {
+        std::memset(area + P, 0, T);
+        old->setUsed(P);
+    };
+
+    if (P + L <= kEntryArea) {
+        CachedPage* sib = store_.allocate(kind);
+        if (!sib) return false;
+        fillPage(sib, tail);
+        cutOld();
+        std::memcpy(area + P, e.data(), L);
+        stampIfLeaf(area + P);
+        old->setUsed(P + L);
+        if (!separatorKey(sib, key) || !insertEntry(sepPath, makeSeparator(key, tailCount, sib->number))) return false;
+        if (!rebaseOnRoot(parentPath)) return false;
+        parentPath.push_back({number, P});
+        path = parentPath;
+        return true;
+    }
+    if (L + T <= kEntryArea) {
+        CachedPage* sib = store_.allocate(kind);
+        if (!sib) return false;
+        fillPage(sib, e + tail);
+        store_.stamp(sib->area(), kLive);
+        cutOld();
+        if (!separatorKey(sib, key) || !insertEntry(sepPath, makeSeparator(key, tailCount + 1, sib->number)))
+            return false;
+        sepPath.push_back({sib->number, 0});
+        path = sepPath;
+        return true;
+    }
+    CachedPage* lone = store_.allocate(kind);
+    CachedPage* rest = lone ? store_.allocate(kind) : nullptr;
+    if (!rest) return false;
+    fillPage(lone, e);
+    store_.stamp(lone->area(), kLive);
+    fillPage(rest, tail);
+    cutOld();
+    if (!separatorKey(lone, key)) return false;
+    Bytes first = makeSeparator(key, 1, lone->number);
+    if (!insertEntry(sepPath, first)) return false;
+    std::vector<Position> secondPath = sepPath;
+    secondPath.back().offset += static_cast<uint32_t>(first.size());
+    if (!separatorKey(rest, key) || !insertEntry(secondPath, makeSeparator(key, tailCount, rest->number)))
+        return false;
+    if (!rebaseOnRoot(sepPath)) return false;
+    sepPath.push_back({lone->number, 0});
+    path = sepPath;
+    return true;
+}
+
+bool BTreeCursor::insert(const Bytes& entryBytes) {
+    if (failed_ || path_.empty()) return false;
+    if (!insertEntry(path_, entryBytes)) return false;
+    state_ = State::OnEntry;
+    return true;
+}
+
+BTreeCursor::InsertResult BTreeCursor::insertByKey(const Bytes& entryBytes, bool unique) {
+    Bytes key;
+    if (!leafKey(reinterpret_cast<const uint8_t*>(entryBytes.data()), static_cast<uint32_t>(entryBytes.size()), key))
+        return InsertResult::Failed;
+    bool equal = false;
+    if (!seek(key, &equal)) return InsertResult::Failed;
+    if (unique && equal) return InsertResult::Duplicate;
+    return insert(entryBytes) ? InsertResult::Ok : InsertResult::Failed;
+}
+
+bool BTreeCursor::markDeleted() {
+    if (state_ != State::OnEntry) return false;
+    CachedPage* p = page(path_.back().page, true);
+    if (!p || !store_.markChanged(p)) return false;
+    store_.stamp(p->area() + path_.back().offset, kDeleted);
+    return true;
+}
+
+bool BTreeCursor::rewriteWord(uint32_t offset, uint32_t value) {
+    if (state_ != State::OnEntry) return false;
+    CachedPage* p = page(path_.back().page, true);
+    if (!p || !store_.markChanged(p)) return false;
+    uint8_t* e = p->area() + path_.back().offset;
+    if (offset + 4 > getU16(e)) return false;
+    putU32(e + offset, value);
+    return true;
+}
+
+bool BTreeCursor::replace(const Bytes& newEntry) {
+    Bytes oldKey, newKey;
+    if (!currentKey(oldKey)) return false;
+    if (!leafKey(reinterpret_cast<const uint8_t*>(newEntry.data()), static_cast<uint32_t>(newEntry.size()), newKey))
+        return false;
+    if (newEntry.size() > kEntryArea) return false;
+    if (!markDeleted()) return false;
+    if (oldKey == newKey) return insert(newEntry);
+    return deferred_.append(newEntry);
+}
+
+bool BTreeCursor::close() {
+    bool ok = deferred_.replay([this](const Bytes& record) {
+        return insertByKey(record, false) == InsertResult::Ok;
+    });
+    path_.clear();
+    state_ = State::AtEnd;
+    return ok;
+}
+
+}  // namespace rt::db

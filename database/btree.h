@@ -1,0 +1,111 @@
+// B-tree over cached pages: the catalog and every table are one each.
+//
+// Interior pages hold separators {prefix, u16 child count, u32 child, key};
+// leaves hold catalog entries or records. A cursor is the stack of positions
+// (page, byte offset in the entry area) from the root to a leaf; leaves have no
+// sibling links, so stepping past a leaf climbs to the parent and descends to
+// the leftmost leaf of the next child. Inserts split at the insertion point, so
+// rows added in key order fill pages completely. Deleting marks an entry 'D';
+// the page store drops it when the page is next loaded in a later transaction.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "database/deferred_reinsert_file.h"
+#include "database/page_store.h"
+#include "database/record_codec.h"
+
+namespace rt::db {
+
+// Where a tree keeps its root page number (the header or a catalog entry).
+class TreeRoot {
+public:
+    virtual ~TreeRoot() = default;
+    virtual uint32_t get() = 0;
+    virtual bool set(uint32_t root) = 0;
+};
+
+class CatalogTreeRoot : public TreeRoot {
+public:
+    explicit CatalogTreeRoot(PageStore& store) : store_(store) {}
+    uint32_t get() override { return store_.catalogRoot(); }
+    bool set(uint32_t root) override { return store_.setCatalogRoot(root); }
+
+private:
+    PageStore& store_;
+};
+
+struct TreeShape {
+    uint32_t leafKind = kTableLeafPage;
+    std::vector<uint8_t> keyColumns;  // table trees: empty means by row id
+};
+
+class BTreeCursor {
+public:
+    BTreeCursor(PageStore& store, TreeRoot& root, TreeShape shape)
+        : store_(store), root_(root), shape_(std::move(shape)) {}
+    ~BTreeCursor() { close(); }
+    BTreeCursor(const BTreeCursor&) = delete;
+    BTreeCursor& operator=(const BTreeCursor&) = delete;
+
+    // Back to "before the first entry".
+    void rewind() { path_.clear(); state_ = State::BeforeFirst; }
+    // Positions at the first live entry whose key is not below key; *equal tells
+    // whether that entry's key equals key (looking into following leaves too).
+    bool seek(const Bytes& key, bool* equal = nullptr);
+    // Steps to the next live entry; false at the end or on a damaged page.
+    bool next();
+    bool onEntry() const { return state_ == State::OnEntry; }
+    // Current entry (valid until the tree changes).
+    const uint8_t* entry(uint32_t* length);
+    bool currentKey(Bytes& key);
+    bool keyStartsWith(const Bytes& prefix);
+
+    // Inserts an entry at the current position (after seek); the cursor moves onto it.
+    bool insert(const Bytes& entryBytes);
+    // Seeks by the entry's key and inserts; with unique set an equal live key fails it.
+    enum class InsertResult { Ok, Duplicate, Failed };
+    InsertResult insertByKey(const Bytes& entryBytes, bool unique);
+    bool markDeleted();
+    // Overwrites a 32-bit field of the current entry (its length stays).
+    bool rewriteWord(uint32_t offset, uint32_t value);
+    // Update: the current record becomes 'D'; the new one goes in here when the key
+    // is unchanged, else into the deferred re-insertion file until close.
+    bool replace(const Bytes& newEntry);
+    // Replays deferred records and lets go of the position.
+    bool close();
+
+    bool failed() const { return failed_; }
+    bool leafKey(const uint8_t* e, uint32_t length, Bytes& key) const;
+    // Counts live entries by walking the whole tree (used by checks and tests).
+    PageStore& store() { return store_; }
+
+private:
+    struct Position {
+        uint32_t page;
+        uint32_t offset;
+    };
+    enum class State { BeforeFirst, OnEntry, AtLeafEnd, AtEnd };
+
+    CachedPage* page(uint32_t number, bool leaf);
+    CachedPage* pageAny(uint32_t number);
+    bool descendLeftmost(uint32_t pageNumber);
+    bool settle();
+    bool insertEntry(std::vector<Position>& path, const Bytes& e);
+    bool rebaseOnRoot(std::vector<Position>& path);
+    bool separatorKey(CachedPage* p, Bytes& key);
+    bool fail() { failed_ = true; state_ = State::AtEnd; return false; }
+
+    PageStore& store_;
+    TreeRoot& root_;
+    TreeShape shape_;
+    std::vector<Position> path_;
+    State state_ = State::BeforeFirst;
+    bool failed_ = false;
+    DeferredReinsertFile deferred_;
+};
+
+Bytes makeSeparator(const Bytes& key, uint32_t childCount, uint32_t child);
+
+}  // namespace rt::db

@@ -1,0 +1,263 @@
+#include "database/database_engine.h"
+
+#include "database/executor_group.h"
+#include "database/executor_join.h"
+#include "database/executor_sort.h"
+#include "database/sql_parser.h"
+#include "object/string_value.h"
+
+namespace rt::db {
+
+bool DatabaseEngine::create(const std::string& path) {
+    close();
+    if (!store_.create(path)) return false;
+    if (!tables_.createSystemTables() || !store_.commit()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool DatabaseEngine::open(const std::string& path) {
+    close();
+    if (!store_.open(path)) return false;
+    if (!tables_.loadAll()) {
+        store_.close();
+        return false;
+    }
+    return true;
+}
+
+void DatabaseEngine::close() {
+    store_.close();
+    catalog_.forget();
+}
+
+bool DatabaseEngine::checkDamage() {
+    if (store_.damaged()) {
+        error_.set(kErrDamaged, "Database file is damaged");
+        store_.clearDamage();
+    }
+    return false;
+}
+
+bool DatabaseEngine::createTable(const std::string& name, const std::vector<ColumnDefinition>& columns,
+                                 const std::vector<uint8_t>& primaryKey) {
+    return tables_.createTable(name, columns, primaryKey) || checkDamage();
+}
+
+bool DatabaseEngine::addColumn(const std::string& table, const ColumnDefinition& column) {
+    return tables_.addColumn(table, column) || checkDamage();
+}
+
+bool DatabaseEngine::insertRecord(const std::string& table, const std::vector<NamedText>& values) {
+    return tables_.insertFromText(table, values) || checkDamage();
+}
+
+std::unique_ptr<TableCursor> DatabaseEngine::openTableCursor(const std::string& table,
+                                                             const std::vector<std::string>& columns,
+                                                             const Condition* condition) {
+    return TableCursor::open(tables_, table, columns, condition);
+}
+
+bool DatabaseEngine::commit() { return store_.commit(); }
+
+bool DatabaseEngine::rollback() {
+    if (!store_.rollback()) return false;
+    // Tables created or columns added in the transaction are gone again.
+    catalog_.forget();
+    tables_.loadAll();
+    return true;
+}
+
+namespace {
+// A single-table condition: left column, operator and the right side as literal text.
+ConditionPtr singleTableCondition(const ConditionPtr& c) {
+    if (!c) return nullptr;
+    auto out = std::make_shared<Condition>();
+    out->op = c->op;
+    if (c->isConnective()) {
+        out->left = singleTableCondition(c->left);
+        out->rightSide = singleTableCondition(c->rightSide);
+    } else {
+        out->leftColumn = c->leftColumn;
+        out->right = c->right;
+    }
+    return out;
+}
+}  // namespace
+
+SqlError DatabaseEngine::runUpdate(const Statement& s) {
+    ConditionPtr condition = singleTableCondition(s.condition);
+    auto cursor = openTableCursor(s.table, {"*"}, condition.get());
+    if (!cursor) return {};
+    std::vector<ColumnChange> changes;
+    for (const auto& a : s.assignments) {
+        int found = -1;
+        for (int i = 0; i < cursor->columnCount() && found < 0; ++i)
+            if (nameEqual(cursor->columnName(i), a.column)) found = i;
+        if (found < 0) return SqlError{208, "Mismatched update fields"};
+        changes.emplace_back(found, a.value);
+    }
+    while (cursor->next())
+        if (!cursor->updateRow(changes)) break;
+    cursor->close();
+    checkDamage();
+    return {};
+}
+
+SqlError DatabaseEngine::runDelete(const Statement& s) {
+    ConditionPtr condition = singleTableCondition(s.condition);
+    auto cursor = openTableCursor(s.table, {"*"}, condition.get());
+    if (!cursor) return {};
+    while (cursor->next())
+        if (!cursor->deleteRow()) break;
+    cursor->close();
+    checkDamage();
+    return {};
+}
+
+SqlError DatabaseEngine::execute(const std::string& sql) {
+    Statement s;
+    if (SqlError e = parseStatement(sql, s)) return e;
+    switch (s.kind) {
+    case Statement::Commit: commit(); break;
+    case Statement::Rollback: rollback(); break;
+    case Statement::CreateTable: createTable(s.table, s.columns, s.primaryKey); break;
+    case Statement::AlterTableAdd: addColumn(s.table, s.columns.front()); break;
+    case Statement::Insert: {
+        std::vector<NamedText> values;
+        for (const auto& a : s.assignments) values.emplace_back(a.column, a.value);
+        insertRecord(s.table, values);
+        break;
+    }
+    case Statement::Update: return runUpdate(s);
+    case Statement::Delete: return runDelete(s);
+    case Statement::None: break;
+    }
+    return {};
+}
+
+namespace {
+SqlError resolveCondition(Condition* c, const TableRef& ref, const std::string& column) {
+    if (!c) return {};
+    if (c->isConnective()) {
+        if (SqlError e = resolveCondition(c->left.get(), ref, column)) return e;
+        return resolveCondition(c->rightSide.get(), ref, column);
+    }
+    if (!nameEqual(c->leftColumn, column)) return {};
+    if (c->leftQualifier.empty()) {
+        if (!c->leftResolved.empty()) return SqlError{205, "Ambiguous column reference: " + column};
+        c->leftResolved = ref.queryName;
+    } else if (nameEqual(c->leftQualifier, ref.queryName)) {
+        c->leftResolved = ref.queryName;
+    }
+    return {};
+}
+
+SqlError findUnresolved(const Condition* c) {
+    if (!c) return {};
+    if (c->isConnective()) {
+        if (SqlError e = findUnresolved(c->left.get())) return e;
+        return findUnresolved(c->rightSide.get());
+    }
+    if (c->leftResolved.empty()) return SqlError{206, "Unknown column: " + c->leftColumn};
+    return {};
+}
+}  // namespace
+
+SqlError DatabaseEngine::validate(SelectQuery& q) {
+    for (size_t t = 0; t < q.tables.size(); ++t) {
+        const TableRef& ref = q.tables[t];
+        TableSchema* schema = tables_.find(ref.tableName);
+        if (!schema) return SqlError{202, "Invalid table " + ref.tableName};
+        bool lastTable = t + 1 == q.tables.size();
+        std::vector<SelectItem> items;
+        size_t visible = q.items.size() - size_t(q.hiddenCount);
+        size_t newVisible = 0;
+        for (size_t i = 0; i < q.items.size(); ++i) {
+            SelectItem item = q.items[i];
+            bool isStar = item.column == "*" && item.aggregate == kAggNone;
+            if (isStar && (item.qualifier.empty() || nameEqual(item.qualifier, ref.queryName))) {
+                for (const auto& c : schema->columns) {
+                    SelectItem expanded;
+                    expanded.column = c.name;
+                    expanded.qualifier = item.qualifier;
+                    expanded.resolved = ref.queryName;
+                    expanded.isResolved = true;
+                    items.push_back(expanded);
+                    if (i < visible) ++newVisible;
+                }
+                // An unqualified "*" takes the columns of every table in turn.
+                if (item.qualifier.empty() && !lastTable) {
+                    items.push_back(item);
+                    if (i < visible) ++newVisible;
+                }
+                continue;
+            }
+            if (item.aggregate == kAggCount && !item.isResolved && !schema->columns.empty()) {
+                item.column = schema->columns.front().name;
+                item.resolved = ref.queryName;
+                item.isResolved = true;
+            } else if (item.column != "*" && schema->column(item.column)) {
+                if (!item.qualifier.empty()) {
+                    if (nameEqual(item.qualifier, ref.queryName)) {
+                        item.resolved = ref.queryName;
+                        item.isResolved = true;
+                    }
+                } else {
+                    if (item.isResolved) return SqlError{205, "Ambiguous column reference: " + item.column};
+                    item.resolved = ref.queryName;
+                    item.isResolved = true;
+                }
+            }
+            items.push_back(item);
+            if (i < visible) ++newVisible;
+        }
+        q.items = std::move(items);
+        q.hiddenCount = int(q.items.size() - newVisible);
+        for (const auto& c : schema->columns)
+            if (SqlError e = resolveCondition(q.condition.get(), ref, c.name)) return e;
+    }
+    for (const auto& item : q.items)
+        if (!item.isResolved) return SqlError{-1, ""};
+    return findUnresolved(q.condition.get());
+}
+
+std::unique_ptr<RowCursor> DatabaseEngine::select(const std::string& sql, SqlError* error) {
+    *error = SqlError();
+    SelectQuery q;
+    if ((*error = parseSelect(sql, q))) return nullptr;
+    if ((*error = validate(q))) {
+        if (error->code < 0) *error = SqlError();  // an unresolved item fails without a message
+        return nullptr;
+    }
+    const int visible = int(q.items.size()) - q.hiddenCount;
+    int nextHidden = visible;
+    for (auto& k : q.sortKeys)
+        if (k.column < 0) k.column = nextHidden++;
+    bool aggregate = false;
+    for (int i = 0; i < visible; ++i) aggregate = aggregate || q.items[i].aggregate != kAggNone;
+
+    auto join = std::make_unique<JoinCursor>(tables_, q);
+    if (q.groupBy || aggregate) {
+        std::unique_ptr<RowCursor> input;
+        int groupColumn = -1;
+        if (!q.sortKeys.empty()) {
+            join->exposeHidden();
+            input = std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount);
+            groupColumn = q.sortKeys.front().column;
+        } else {
+            input = std::move(join);
+        }
+        std::vector<SelectItem> items(q.items.begin(), q.items.begin() + visible);
+        return std::make_unique<GroupCursor>(std::move(input), items, groupColumn);
+    }
+    if (!q.sortKeys.empty()) {
+        join->exposeHidden();
+        return std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount);
+    }
+    return join;
+}
+
+}  // namespace rt::db

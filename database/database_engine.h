@@ -1,0 +1,62 @@
+// The built-in database engine as the layer above sees it: one open file,
+// its tables, statements from SQL text and cursors over query results.
+//
+// Parse errors (codes 200 to 208) come back from execute and select for the
+// Database object to show as its own error; storage and table failures leave
+// the engine's last error (codes 2000 to 2006).
+#pragma once
+
+#include <memory>
+
+#include "database/catalog.h"
+#include "database/executor_scan.h"
+#include "database/long_values.h"
+#include "database/page_store.h"
+#include "database/sql_ast.h"
+#include "database/tables.h"
+
+namespace rt::db {
+
+class DatabaseEngine {
+public:
+    DatabaseEngine() : catalog_(store_), longValues_(store_, catalog_), tables_(store_, catalog_, longValues_, error_) {}
+    ~DatabaseEngine() { close(); }
+
+    // Code 100 failures: "Unable to create database", "Unable to open database file".
+    bool create(const std::string& path);
+    bool open(const std::string& path);
+    void close();
+
+    SqlError execute(const std::string& sql);
+    // Null with *error set for a parse or validation error; null with code 0 when a
+    // table's cursor cannot be opened.
+    std::unique_ptr<RowCursor> select(const std::string& sql, SqlError* error);
+
+    bool createTable(const std::string& name, const std::vector<ColumnDefinition>& columns,
+                     const std::vector<uint8_t>& primaryKey);
+    bool addColumn(const std::string& table, const ColumnDefinition& column);
+    bool insertRecord(const std::string& table, const std::vector<NamedText>& values);
+    std::unique_ptr<TableCursor> openTableCursor(const std::string& table, const std::vector<std::string>& columns,
+                                                 const Condition* condition);
+    bool commit();
+    bool rollback();
+
+    int lastErrorCode() const { return error_.code; }
+    const std::string& lastErrorMessage() const { return error_.message; }
+    Tables& tables() { return tables_; }
+    PageStore& store() { return store_; }
+
+private:
+    bool checkDamage();
+    SqlError runUpdate(const Statement& s);
+    SqlError runDelete(const Statement& s);
+    SqlError validate(SelectQuery& q);
+
+    PageStore store_;
+    Catalog catalog_;
+    EngineError error_;
+    LongValues longValues_;
+    Tables tables_;
+};
+
+}  // namespace rt::db

@@ -1,0 +1,134 @@
+#include "database/executor_join.h"
+
+#include "database/text_values.h"
+#include "object/string_value.h"
+
+namespace rt::db {
+
+JoinCursor::JoinCursor(Tables& tables, const SelectQuery& query)
+    : tables_(tables), hidden_(query.hiddenCount), condition_(query.condition) {
+    for (const auto& t : query.tables) slots_.push_back({t, nullptr});
+    for (const auto& item : query.items) items_.push_back({item});
+}
+
+int JoinCursor::tableIndex(const std::string& queryName) const {
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (nameEqual(slots_[i].ref.queryName, queryName)) return int(i);
+    return -1;
+}
+
+bool JoinCursor::currentText(size_t table, const std::string& column, std::string& text) {
+    TableCursor* c = slots_[table].cursor.get();
+    if (!c) return false;
+    for (int i = 0; i < c->columnCount(); ++i) {
+        if (!nameEqual(c->columnName(i), column)) continue;
+        Value v;
+        c->columnValue(i, v);
+        text = valueText(v);
+        return true;
+    }
+    return false;
+}
+
+ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
+    if (!node) return nullptr;
+    if (node->isConnective()) {
+        auto l = conditionFor(k, node->left);
+        auto r = conditionFor(k, node->rightSide);
+        if (!l && !r) return nullptr;
+        auto c = std::make_shared<Condition>();
+        c->op = node->op;
+        c->left = l;
+        c->rightSide = r;
+        return c;
+    }
+    const std::string& leftTable = node->leftQualifier.empty() ? node->leftResolved : node->leftQualifier;
+    int leftIndex = tableIndex(leftTable);
+    if (leftIndex == int(k)) {
+        if (!node->rightIsColumn) return node;
+        int rightIndex = node->rightQualifier.empty() ? -1 : tableIndex(node->rightQualifier);
+        if (rightIndex < 0 || rightIndex >= int(k)) return nullptr;
+        auto c = std::make_shared<Condition>(*node);
+        c->rightIsColumn = false;
+        if (!currentText(size_t(rightIndex), node->right, c->right)) return nullptr;
+        return c;
+    }
+    if (node->rightIsColumn && !node->rightQualifier.empty() && tableIndex(node->rightQualifier) == int(k) &&
+        leftIndex >= 0 && leftIndex < int(k)) {
+        static const int mirrored[] = {0, 2, 1, 4, 3, 5, 6, 7, 8, 9};
+        auto c = std::make_shared<Condition>();
+        c->op = node->op <= kOpIsNotNull ? mirrored[node->op] : node->op;
+        c->leftColumn = node->right;
+        c->leftQualifier = slots_[k].ref.queryName;
+        if (!currentText(size_t(leftIndex), node->leftColumn, c->right)) return nullptr;
+        return c;
+    }
+    return nullptr;
+}
+
+bool JoinCursor::openTable(size_t k) {
+    ConditionPtr c = conditionFor(k, condition_);
+    slots_[k].cursor = TableCursor::open(tables_, slots_[k].ref.tableName, {"*"}, c.get());
+    TableCursor* cursor = slots_[k].cursor.get();
+    if (!cursor) return false;
+    for (auto& b : items_) {
+        const std::string& owner = b.item.qualifier.empty() ? b.item.resolved : b.item.qualifier;
+        if (!nameEqual(owner, slots_[k].ref.queryName)) continue;
+        for (int i = 0; i < cursor->columnCount(); ++i) {
+            if (nameEqual(cursor->columnName(i), b.item.column)) {
+                b.table = int(k);
+                b.position = i;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool JoinCursor::advance(size_t k) {
+    bool moved;
+    if (slots_[k].cursor) {
+        if (k + 1 < slots_.size() && advance(k + 1)) return true;
+        moved = slots_[k].cursor->next();
+    } else {
+        if (!openTable(k)) return false;
+        moved = slots_[k].cursor->next();
+    }
+    for (;;) {
+        if (!moved) {
+            slots_[k].cursor.reset();
+            return false;
+        }
+        if (k + 1 == slots_.size() || advance(k + 1)) return true;
+        moved = slots_[k].cursor->next();
+    }
+}
+
+std::string JoinCursor::columnName(int column) {
+    if (column < 0 || column >= columnCount()) return {};
+    const SelectItem& item = items_[column].item;
+    return item.qualifier.empty() ? item.column : item.qualifier + "." + item.column;
+}
+
+bool JoinCursor::columnValue(int column, Value& out) {
+    out = Value();
+    if (column < 0 || column >= columnCount()) return false;
+    const BoundItem& b = items_[column];
+    if (b.table < 0 || !slots_[b.table].cursor) return false;
+    return slots_[b.table].cursor->columnValue(b.position, out);
+}
+
+bool JoinCursor::deleteRow() {
+    return slots_.size() == 1 && slots_[0].cursor && slots_[0].cursor->deleteRow();
+}
+
+bool JoinCursor::updateRow(const std::vector<ColumnChange>& changes) {
+    if (slots_.size() != 1 || !slots_[0].cursor) return false;
+    std::vector<ColumnChange> mapped;
+    for (const auto& [column, text] : changes)
+        if (column >= 0 && column < columnCount() && items_[column].table == 0)
+            mapped.emplace_back(items_[column].position, text);
+    return slots_[0].cursor->updateRow(mapped);
+}
+
+}  // namespace rt::db

@@ -1,0 +1,49 @@
+// Join cursor: a nested loop over the FROM tables in order. Each comparison of
+// the WHERE tree is pushed down to the first table where it can be evaluated;
+// inner tables are reopened, with conditions made from the current rows of
+// the outer ones, for every outer row.
+#pragma once
+
+#include "database/executor_scan.h"
+
+namespace rt::db {
+
+class JoinCursor : public RowCursor {
+public:
+    JoinCursor(Tables& tables, const SelectQuery& query);
+
+    int columnCount() override { return int(items_.size()) - (exposeHidden_ ? 0 : hidden_); }
+    std::string columnName(int column) override;
+    bool columnValue(int column, Value& out) override;
+    bool next() override { return advance(0); }
+    bool deleteRow() override;
+    bool updateRow(const std::vector<ColumnChange>& changes) override;
+    // Sorting needs the hidden items (ORDER BY and GROUP BY columns) too.
+    void exposeHidden() { exposeHidden_ = true; }
+
+private:
+    struct Slot {
+        TableRef ref;
+        std::unique_ptr<TableCursor> cursor;
+    };
+    struct BoundItem {
+        SelectItem item;
+        int table = -1;
+        int position = -1;
+    };
+
+    bool advance(size_t k);
+    bool openTable(size_t k);
+    ConditionPtr conditionFor(size_t k, const ConditionPtr& node);
+    bool currentText(size_t table, const std::string& column, std::string& text);
+    int tableIndex(const std::string& queryName) const;
+
+    Tables& tables_;
+    std::vector<Slot> slots_;
+    std::vector<BoundItem> items_;
+    int hidden_ = 0;
+    ConditionPtr condition_;
+    bool exposeHidden_ = false;
+};
+
+}  // namespace rt::db

@@ -1,0 +1,161 @@
+#include "database/executor_scan.h"
+
+#include "database/text_values.h"
+#include "object/string_value.h"
+
+namespace rt::db {
+
+bool likeMatch(std::string_view text, std::string_view pattern) {
+    size_t t = 0;
+    for (size_t p = 0; p < pattern.size(); ++p) {
+        char c = pattern[p];
+        if (c == '%') {
+            for (size_t from = t; from <= text.size(); ++from)
+                if (likeMatch(text.substr(from), pattern.substr(p + 1))) return true;
+            return false;
+        }
+        if (t == text.size()) return false;
+        if (c != '_' && c != text[t]) return false;
+        ++t;
+    }
+    return t == text.size();
+}
+
+namespace {
+
+bool ordered(int op, int cmp) {
+    switch (op) {
+    case kOpEqual: return cmp == 0;
+    case kOpLess: return cmp < 0;
+    case kOpGreater: return cmp > 0;
+    case kOpLessEqual: return cmp <= 0;
+    case kOpGreaterEqual: return cmp >= 0;
+    case kOpNotEqual: return cmp != 0;
+    default: return false;
+    }
+}
+
+template <typename T> int three(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+std::unique_ptr<BoundCondition> bind(const TableSchema& t, const Condition* c, bool* ok) {
+    if (!c) return nullptr;
+    auto b = std::make_unique<BoundCondition>();
+    b->op = c->op;
+    if (c->isConnective()) {
+        b->left = bind(t, c->left.get(), ok);
+        b->right = bind(t, c->rightSide.get(), ok);
+        return b;
+    }
+    b->columnName = c->leftColumn;
+    b->column = t.column(c->leftColumn);
+    b->literal = c->right;
+    if (!b->column) *ok = false;
+    return b;
+}
+
+}  // namespace
+
+bool compareValue(const Value& v, int op, const std::string& literal) {
+    if (op == kOpIsNull) return v.isNull();
+    if (op == kOpIsNotNull) return !v.isNull();
+    if (v.isNull()) return false;
+    bool like = op == kOpLike || op == kOpNotLike;
+    int parts[3];
+    switch (v.type) {
+    case kTypeSmallInt: case kTypeInteger:
+        return !like && ordered(op, three(v.integer, textToInteger(literal)));
+    case kTypeVarChar: case kTypeForeignText:
+        if (like) return likeMatch(v.text, literal) == (op == kOpLike);
+        return ordered(op, foldedCompare(v.text, literal));
+    case kTypeFloat: case kTypeDouble:
+        return !like && ordered(op, three(v.real, textToNumber(literal)));
+    case kTypeDate: case kTypeTime: {
+        // A literal that does not split into a date or time compares false.
+        bool split = v.type == kTypeDate ? splitParts(literal, '-', 3, 3, parts) : splitParts(literal, ':', 2, 3, parts);
+        if (like || !split) return false;
+        int cmp = 0;
+        for (int i = 0; i < 3 && cmp == 0; ++i) cmp = three(int(v.parts[i]), parts[i]);
+        return ordered(op, cmp);
+    }
+    default: return false;
+    }
+}
+
+std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string& table,
+                                               const std::vector<std::string>& columns, const Condition* condition) {
+    TableSchema* schema = tables.find(table);
+    if (!schema) return nullptr;
+    std::unique_ptr<TableCursor> cursor(new TableCursor(tables, *schema));
+    bool ok = true;
+    cursor->condition_ = bind(*schema, condition, &ok);
+    if (!ok) return nullptr;
+    for (const auto& name : columns) {
+        if (name == "*") {
+            for (const auto& c : schema->columns) cursor->columns_.push_back(&c);
+        } else if (const ColumnSchema* c = schema->column(name)) {
+            cursor->columns_.push_back(c);
+        } else {
+            return nullptr;
+        }
+    }
+    cursor->tree_ = tables.openTree(*schema);
+    if (!cursor->tree_) return nullptr;
+    ++schema->useCount;
+    return cursor;
+}
+
+TableCursor::~TableCursor() { close(); }
+
+bool TableCursor::close() {
+    if (closed_) return true;
+    closed_ = true;
+    onRow_ = false;
+    --schema_.useCount;
+    return tree_->close();
+}
+
+std::string TableCursor::columnName(int column) {
+    return column >= 0 && column < columnCount() ? columns_[column]->name : std::string();
+}
+
+bool TableCursor::columnValue(int column, Value& out) {
+    out = Value();
+    if (!onRow_ || column < 0 || column >= columnCount()) return false;
+    uint32_t length;
+    const uint8_t* e = tree_->entry(&length);
+    return e && tables_.readValue(e, length, *columns_[column], out);
+}
+
+bool TableCursor::evaluate(const BoundCondition* c) {
+    if (!c) return true;
+    if (c->op == kOpAnd) return evaluate(c->left.get()) && evaluate(c->right.get());
+    if (c->op == kOpOr) return evaluate(c->left.get()) || evaluate(c->right.get());
+    uint32_t length;
+    const uint8_t* e = tree_->entry(&length);
+    Value v;
+    if (!e || !readColumn(e, length, c->column->index, v)) return false;
+    return compareValue(v, c->op, c->literal);
+}
+
+bool TableCursor::next() {
+    if (closed_) return false;
+    while (tree_->next()) {
+        if (evaluate(condition_.get())) return onRow_ = true;
+    }
+    close();  // exhausted: replays deferred records
+    return false;
+}
+
+bool TableCursor::deleteRow() { return onRow_ && tree_->markDeleted(); }
+
+bool TableCursor::updateRow(const std::vector<ColumnChange>& changes) {
+    if (!onRow_) return false;
+    std::vector<std::pair<uint8_t, std::string>> byIndex;
+    for (const auto& [column, text] : changes) {
+        if (column < 0 || column >= columnCount()) continue;
+        byIndex.emplace_back(columns_[column]->index, text);
+    }
+    return tables_.replaceFromText(*tree_, schema_, byIndex);
+}
+
+}  // namespace rt::db

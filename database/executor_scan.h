@@ -1,0 +1,55 @@
+// Single-table cursor: walks one table's tree in key order, yielding the
+// records for which a bound condition holds. Also the comparison rules of
+// WHERE (per type, NULL never equal) and the LIKE pattern match.
+#pragma once
+
+#include <memory>
+
+#include "database/row_cursor.h"
+#include "database/sql_ast.h"
+#include "database/tables.h"
+
+namespace rt::db {
+
+struct BoundCondition {
+    int op = kOpEqual;
+    std::string columnName;
+    const ColumnSchema* column = nullptr;
+    std::string literal;
+    std::unique_ptr<BoundCondition> left, right;
+};
+
+// Byte-exact match: '_' one character, '%' any run.
+bool likeMatch(std::string_view text, std::string_view pattern);
+// One comparison of a column value against a literal.
+bool compareValue(const Value& v, int op, const std::string& literal);
+
+class TableCursor : public RowCursor {
+public:
+    // Null when the table, a requested column or a condition column is unknown.
+    static std::unique_ptr<TableCursor> open(Tables& tables, const std::string& table,
+                                             const std::vector<std::string>& columns, const Condition* condition);
+    ~TableCursor() override;
+
+    int columnCount() override { return int(columns_.size()); }
+    std::string columnName(int column) override;
+    bool columnValue(int column, Value& out) override;
+    bool next() override;
+    bool deleteRow() override;
+    bool updateRow(const std::vector<ColumnChange>& changes) override;
+    bool close();
+
+private:
+    TableCursor(Tables& tables, TableSchema& schema) : tables_(tables), schema_(schema) {}
+    bool evaluate(const BoundCondition* c);
+
+    Tables& tables_;
+    TableSchema& schema_;
+    std::vector<const ColumnSchema*> columns_;
+    std::unique_ptr<BoundCondition> condition_;
+    std::unique_ptr<BTreeCursor> tree_;
+    bool onRow_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace rt::db

@@ -1,0 +1,264 @@
+#include "database/page_store.h"
+
+#include <vector>
+
+namespace rt::db {
+
+bool PageStore::create(const std::string& path) {
+    close();
+    if (!file_.create(path)) return false;
+    path_ = path;
+    uint8_t header[kHeaderSize] = {};
+    putU32(header + kHdrMagic, kMagic);
+    putU32(header + kHdrVersion, kFormatVersion);
+    if (!file_.writeAt(0, header, kHeaderSize)) {
+        file_.close();
+        return false;
+    }
+    pageCount_ = 0;
+    transaction_ = 1;
+    transactionOpen_ = false;
+    chainHead_ = kChainEnd;
+    nextRowId_ = storedNextRowId_ = 1;
+    catalogRoot_ = 0;
+    CachedPage* root = allocate(kCatalogLeafPage);
+    if (!root) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool PageStore::open(const std::string& path) {
+    close();
+    if (!file_.openReadWriteOrReadOnly(path)) return false;
+    path_ = path;
+    uint8_t header[kHeaderSize];
+    bool ok = file_.readAt(0, header, kHeaderSize) && getU32(header + kHdrMagic) == kMagic &&
+              getU32(header + kHdrVersion) == kFormatVersion;
+    if (ok) {
+        bool flagSet = getU32(header + kHdrTransactionOpen) != 0;
+        ok = RollbackJournal::recover(file_, path, flagSet) && file_.readAt(0, header, kHeaderSize) &&
+             getU32(header + kHdrTransactionOpen) == 0;
+    }
+    int64_t length = ok ? file_.length() : -1;
+    // A file cut inside a page, or too short for its catalog, is not a database.
+    ok = ok && length >= kHeaderSize + kPageSize && (length - kHeaderSize) % kPageSize == 0;
+    if (ok) {
+        pageCount_ = static_cast<uint32_t>((length - kHeaderSize) / kPageSize);
+        transaction_ = getU32(header + kHdrTransaction) + 1;
+        nextRowId_ = storedNextRowId_ = getU32(header + kHdrNextRowId);
+        catalogRoot_ = getU32(header + kHdrCatalogRoot);
+        ok = catalogRoot_ < pageCount_;
+    }
+    if (!ok) {
+        file_.close();
+        return false;
+    }
+    transactionOpen_ = false;
+    chainHead_ = kChainEnd;
+    return true;
+}
+
+void PageStore::close() {
+    if (!file_.isOpen()) return;
+    if (transactionOpen_) commit();
+    if (!file_.isReadOnly() && nextRowId_ != storedNextRowId_ && !transactionOpen_) {
+        uint32_t id = nextRowId_;
+        writeHeaderWords(kHdrNextRowId, &id, 1);
+        file_.flush();
+    }
+    if (transactionOpen_) rollback();  // the commit failed: leave the file as it was
+    journal_.finish();
+    cache_.clear();
+    file_.close();
+}
+
+bool PageStore::validate(const CachedPage& page) const {
+    uint32_t kind = page.kind();
+    if (kind != kInteriorPage && kind != kCatalogLeafPage && kind != kTableLeafPage) return false;
+    if (getU32(page.bytes + kPgNumber) != page.number) return false;
+    uint32_t used = page.used();
+    if (used > kEntryArea) return false;
+    const uint8_t* area = page.area();
+    for (uint32_t at = 0; at < used;) {
+        if (used - at < kEntryPrefix) return false;
+        uint32_t length = getU16(area + at);
+        uint8_t state = area[at + 2];
+        if (length > used - at || (state != kLive && state != kDeleted)) return false;
+        switch (kind) {
+        case kInteriorPage:
+            if (length < kInteriorEntryHeader || getU32(area + at + 8) >= pageCount_) return false;
+            break;
+        case kCatalogLeafPage:
+            if (length < kCatalogEntryHeader || getU32(area + at + 14) != length - kCatalogEntryHeader ||
+                getU32(area + at + 10) >= pageCount_)
+                return false;
+            break;
+        default:
+            if (length < kRecordHeader) return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+void PageStore::removeStaleDeletedEntries(CachedPage& page) const {
+    // Deleted entries of finished transactions are dropped as the page comes in.
+    // Only the cached copy changes: the file catches up when the page is next
+    // written, so reading never writes (read-only files and damaged files stay untouched).
+    uint8_t* area = page.area();
+    uint32_t used = page.used();
+    uint32_t current = stampOfTransaction();
+    for (uint32_t at = 0; at < used;) {
+        uint32_t length = getU16(area + at);
+        if (area[at + 2] == kDeleted && getU24(area + at + 3) < current) {
+            std::memmove(area + at, area + at + length, used - at - length);
+            used -= length;
+            std::memset(area + used, 0, length);
+        } else {
+            at += length;
+        }
+    }
+    page.setUsed(used);
+}
+
+CachedPage* PageStore::load(uint32_t number) {
+    if (CachedPage* p = cache_.find(number)) return p;
+    if (!file_.isOpen() || number >= pageCount_) {
+        damaged_ = true;
+        return nullptr;
+    }
+    auto page = std::make_unique<CachedPage>();
+    page->number = number;
+    if (!file_.readAt(kHeaderSize + number * kPageSize, page->bytes, kPageSize)) {
+        damaged_ = true;
+        return nullptr;
+    }
+    if (!validate(*page)) {
+        damaged_ = true;
+        return nullptr;
+    }
+    if (page->kind() == kTableLeafPage) removeStaleDeletedEntries(*page);
+    return cache_.insert(std::move(page));
+}
+
+CachedPage* PageStore::allocate(uint32_t kind) {
+    if (!file_.isOpen() || file_.isReadOnly()) return nullptr;
+    if (!transactionOpen_ && !beginTransaction()) return nullptr;
+    uint32_t number = pageCount_;
+    if (!file_.setLength(kHeaderSize + (number + 1) * kPageSize)) return nullptr;
+    ++pageCount_;
+    auto page = std::make_unique<CachedPage>();
+    page->number = number;
+    putU32(page->bytes + kPgKind, kind);
+    putU32(page->bytes + kPgNumber, number);
+    CachedPage* p = cache_.insert(std::move(page));
+    markChanged(p);
+    return p;
+}
+
+bool PageStore::writeHeaderWords(uint32_t offset, const uint32_t* words, int count) {
+    uint8_t bytes[16];
+    for (int i = 0; i < count; ++i) putU32(bytes + 4 * i, words[i]);
+    return file_.writeAt(offset, bytes, 4 * count);
+}
+
+bool PageStore::beginTransaction() {
+    if (file_.isReadOnly()) return false;
+    if (transaction_ > 0xFFFFFF) return false;  // stamps keep 24 bits
+    uint8_t header[kHeaderSize];
+    if (!file_.readAt(0, header, kHeaderSize)) return false;
+    if (!journal_.begin(path_, header, pageCount_)) return false;
+    uint32_t words[3] = {transaction_, 1, nextRowId_};
+    if (!writeHeaderWords(kHdrTransaction, words, 3) || !file_.flush()) {
+        journal_.finish();
+        return false;
+    }
+    transactionOpen_ = true;
+    chainHead_ = kChainEnd;
+    return true;
+}
+
+bool PageStore::markChanged(CachedPage* page) {
+    if (page->dirty) return true;
+    if (!transactionOpen_ && !beginTransaction()) return false;
+    page->dirty = true;
+    if (getU32(page->bytes + kPgTransaction) != transaction_) {
+        putU32(page->bytes + kPgTransaction, transaction_);
+        putU32(page->bytes + kPgChainNext, chainHead_);
+        chainHead_ = page->number;
+    }
+    return true;
+}
+
+void PageStore::stamp(uint8_t* entry, uint8_t state) const {
+    putU32(entry + 2, transaction_);
+    entry[2] = state;
+}
+
+bool PageStore::setCatalogRoot(uint32_t root) {
+    if (!transactionOpen_ && !beginTransaction()) return false;
+    catalogRoot_ = root;
+    return writeHeaderWords(kHdrCatalogRoot, &root, 1);
+}
+
+bool PageStore::writeBack() {
+    // First the journal gets every page about to be overwritten, synced.
+    std::vector<uint8_t> old(kPageSize);
+    bool ok = true;
+    cache_.forEach([&](CachedPage& p) {
+        if (!ok || !p.dirty || !journal_.needs(p.number)) return;
+        ok = file_.readAt(kHeaderSize + p.number * kPageSize, old.data(), kPageSize) &&
+             journal_.save(p.number, old.data());
+    });
+    if (!ok || !journal_.sync()) return false;
+    cache_.forEach([&](CachedPage& p) {
+        if (!ok || !p.dirty) return;
+        ok = file_.writeAt(kHeaderSize + p.number * kPageSize, p.bytes, kPageSize);
+        if (ok) p.dirty = false;
+    });
+    return ok && file_.flush();
+}
+
+bool PageStore::commit() {
+    if (!transactionOpen_) return true;
+    if (!writeBack()) return false;
+    uint32_t words[2] = {0, nextRowId_};
+    if (!writeHeaderWords(kHdrTransactionOpen, words, 2) || !file_.flush()) return false;
+    storedNextRowId_ = nextRowId_;
+    journal_.finish();
+    ++transaction_;
+    transactionOpen_ = false;
+    chainHead_ = kChainEnd;
+    return true;
+}
+
+bool PageStore::rollback() {
+    if (!transactionOpen_) return true;
+    uint32_t current = stampOfTransaction();
+    for (uint32_t n = chainHead_; n != kChainEnd;) {
+        CachedPage* p = cache_.find(n);
+        if (!p) break;
+        if (p->kind() != kInteriorPage) {
+            uint8_t* area = p->area();
+            for (uint32_t at = 0; at < p->used(); at += getU16(area + at)) {
+                uint8_t* e = area + at;
+                if (getU24(e + 3) != current) continue;
+                e[2] = e[2] == kDeleted ? kLive : kDeleted;
+                e[3] = e[4] = e[5] = 0;
+            }
+        }
+        n = getU32(p->bytes + kPgChainNext);
+    }
+    if (!writeBack()) return false;
+    uint32_t zero = 0;
+    if (!writeHeaderWords(kHdrTransactionOpen, &zero, 1) || !file_.flush()) return false;
+    journal_.finish();
+    ++transaction_;
+    transactionOpen_ = false;
+    chainHead_ = kChainEnd;
+    return true;
+}
+
+}  // namespace rt::db

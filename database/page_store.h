@@ -1,0 +1,77 @@
+// Page store: the database file as a header and numbered 8192-byte pages.
+//
+// Owns the file, the page cache and the transaction state. Pages are read on
+// first use (checked for a sound layout; a damaged page is refused, never
+// written), changed only after markChanged, and written back at commit,
+// rollback and close, each write-back guarded by the rollback journal. Above
+// this layer nothing touches the file; the B-tree sees only cached pages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "database/page_cache.h"
+#include "database/rollback_journal.h"
+#include "io/file_object.h"
+
+namespace rt::db {
+
+class PageStore {
+public:
+    ~PageStore() { close(); }
+
+    // Creates a new file holding the header and an empty catalog root (page 0).
+    bool create(const std::string& path);
+    // Opens an existing file (read-write, else read-only), recovering a crashed transaction.
+    bool open(const std::string& path);
+    // Commits an open transaction, writes the next row id and closes the file.
+    void close();
+    bool isOpen() const { return file_.isOpen(); }
+
+    // The page from the cache or the file; null when it cannot be read or is damaged.
+    CachedPage* load(uint32_t number);
+    // Appends a new zero-filled page of the given kind; it is marked changed.
+    CachedPage* allocate(uint32_t kind);
+    // Must precede every change to a page's bytes; begins the write transaction.
+    bool markChanged(CachedPage* page);
+    // Writes the state letter and the current transaction's stamp into an entry.
+    void stamp(uint8_t* entry, uint8_t state) const;
+
+    bool commit();
+    bool rollback();
+
+    uint32_t pageCount() const { return pageCount_; }
+    uint32_t transaction() const { return transaction_; }
+    uint32_t stampOfTransaction() const { return transaction_ & 0xFFFFFF; }
+    bool transactionOpen() const { return transactionOpen_; }
+    uint32_t takeRowId() { return nextRowId_++; }
+    uint32_t nextRowId() const { return nextRowId_; }
+    uint32_t catalogRoot() const { return catalogRoot_; }
+    bool setCatalogRoot(uint32_t root);
+    bool readOnly() const { return file_.isReadOnly(); }
+    // Set when a page or the header was found damaged; cleared by clearDamage.
+    bool damaged() const { return damaged_; }
+    void clearDamage() { damaged_ = false; }
+
+private:
+    bool beginTransaction();
+    bool writeBack();
+    bool writeHeaderWords(uint32_t offset, const uint32_t* words, int count);
+    bool validate(const CachedPage& page) const;
+    void removeStaleDeletedEntries(CachedPage& page) const;
+
+    FileObject file_;
+    std::string path_;
+    PageCache cache_;
+    RollbackJournal journal_;
+    uint32_t pageCount_ = 0;
+    uint32_t transaction_ = 1;
+    bool transactionOpen_ = false;
+    uint32_t chainHead_ = kChainEnd;
+    uint32_t nextRowId_ = 1;
+    uint32_t storedNextRowId_ = 1;
+    uint32_t catalogRoot_ = 0;
+    bool damaged_ = false;
+};
+
+}  // namespace rt::db

@@ -1,0 +1,139 @@
+#include "io/file_object.h"
+
+#include <windows.h>
+
+namespace rt {
+
+FileObject::~FileObject() { close(); }
+
+bool FileObject::create(const std::string& path) {
+    close();
+    HFILE h = _lcreat(path.c_str(), 0);
+    if (h == HFILE_ERROR) return false;
+    handle_ = h;
+    readOnly_ = false;
+    path_ = path;
+    return true;
+}
+
+bool FileObject::openReadOnly(const std::string& path) {
+    close();
+    HFILE h = _lopen(path.c_str(), OF_READ);
+    if (h == HFILE_ERROR) return false;
+    handle_ = h;
+    readOnly_ = true;
+    path_ = path;
+    return true;
+}
+
+bool FileObject::openReadWrite(const std::string& path) {
+    close();
+    HFILE h = _lopen(path.c_str(), OF_READWRITE);
+    if (h == HFILE_ERROR) return false;
+    handle_ = h;
+    readOnly_ = false;
+    path_ = path;
+    return true;
+}
+
+bool FileObject::openReadWriteOrReadOnly(const std::string& path) {
+    return openReadWrite(path) || openReadOnly(path);
+}
+
+bool FileObject::createTemporary() {
+    char folder[MAX_PATH];
+    char name[MAX_PATH];
+    DWORD n = GetTempPathA(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder) return false;
+    if (GetTempFileNameA(folder, "kxt", 0, name) == 0) return false;
+    if (!create(name)) {
+        DeleteFileA(name);
+        return false;
+    }
+    deleteOnClose_ = true;
+    return true;
+}
+
+bool FileObject::read(void* buffer, uint32_t count, uint32_t* countRead) {
+    *countRead = 0;
+    if (handle_ == -1) return false;
+    UINT got = _lread(handle_, buffer, count);
+    if (got == HFILE_ERROR) return false;
+    *countRead = got;
+    return true;
+}
+
+bool FileObject::write(const void* buffer, uint32_t count) {
+    if (handle_ == -1 || readOnly_) return false;
+    if (count == 0) return true;  // a zero-byte _lwrite would cut the file here
+    UINT put = _lwrite(handle_, static_cast<LPCCH>(buffer), count);
+    return put == count;
+}
+
+bool FileObject::seek(uint32_t position) {
+    if (handle_ == -1) return false;
+    return _llseek(handle_, static_cast<LONG>(position), 0) != HFILE_ERROR;
+}
+
+int64_t FileObject::position() {
+    if (handle_ == -1) return -1;
+    LONG p = _llseek(handle_, 0, 1);
+    return p == HFILE_ERROR ? -1 : static_cast<uint32_t>(p);
+}
+
+int64_t FileObject::length() {
+    int64_t here = position();
+    if (here < 0) return -1;
+    LONG end = _llseek(handle_, 0, 2);
+    _llseek(handle_, static_cast<LONG>(here), 0);
+    return end == HFILE_ERROR ? -1 : static_cast<uint32_t>(end);
+}
+
+bool FileObject::setLength(uint32_t length) {
+    if (handle_ == -1 || readOnly_) return false;
+    int64_t here = position();
+    if (here < 0 || !seek(length)) return false;
+    // A write of zero bytes sets the end of the file at the position.
+    bool ok = _lwrite(handle_, "", 0) != HFILE_ERROR;
+    seek(static_cast<uint32_t>(here));
+    return ok;
+}
+
+bool FileObject::atEnd() {
+    int64_t p = position();
+    int64_t n = length();
+    return p < 0 || n < 0 || p >= n;
+}
+
+bool FileObject::flush() {
+    if (handle_ == -1) return false;
+    if (readOnly_) return true;
+    // An HFILE is the Win32 handle itself.
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_))) != 0;
+}
+
+void FileObject::close() {
+    if (handle_ == -1) return;
+    _lclose(handle_);
+    handle_ = -1;
+    if (deleteOnClose_) DeleteFileA(path_.c_str());
+    deleteOnClose_ = false;
+    readOnly_ = false;
+}
+
+bool FileObject::readAt(uint32_t position, void* buffer, uint32_t count) {
+    uint32_t got = 0;
+    return seek(position) && read(buffer, count, &got) && got == count;
+}
+
+bool FileObject::writeAt(uint32_t position, const void* buffer, uint32_t count) {
+    return seek(position) && write(buffer, count);
+}
+
+bool fileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool deleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+}  // namespace rt

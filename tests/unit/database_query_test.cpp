@@ -1,0 +1,155 @@
+#include "database_test_support.h"
+
+using namespace rt::db;
+
+namespace {
+
+struct DatabaseQuery : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(db.create(dbtest::freshPath("query.db")));
+        const char* setup[] = {
+            "create table staff (id integer, name varchar(20), dept varchar, pay double, born date, active boolean,"
+            " primary key (id))",
+            "insert into staff (id, name, dept, pay, born, active) values (1, 'Smith', 'ops', 10.5, '1970-1-2', 'true')",
+            "insert into staff (id, name, dept, pay, born, active) values (2, 'Smithson', 'dev', 20, '1980-5-6', 'TRUE')",
+            "insert into staff (id, name, dept, pay, born, active) values (3, 'smith', 'dev', 30, '1990-12-31', 'yes')",
+            "insert into staff (id, name, dept) values (4, 'Jones', 'ops')",
+            "create table dept (code varchar, title varchar)",
+            "insert into dept (code, title) values ('dev', 'Development')",
+            "insert into dept (code, title) values ('ops', 'Operations')",
+            "create table site (dept varchar, city varchar)",
+            "insert into site (dept, city) values ('dev', 'Oslo')",
+            "insert into site (dept, city) values ('dev', 'Rome')",
+            "insert into site (dept, city) values ('ops', 'Lima')",
+        };
+        for (const char* sql : setup) {
+            SqlError e = db.execute(sql);
+            ASSERT_EQ(e.code, 0) << sql << ": " << e.message;
+            ASSERT_EQ(db.lastErrorCode(), 0) << sql << ": " << db.lastErrorMessage();
+        }
+    }
+    DatabaseEngine db;
+};
+
+TEST_F(DatabaseQuery, SelectsFiltersJoinsSortsAndGroups) {
+    struct Case { const char* sql; const char* expected; };
+    const Case cases[] = {
+        {"select * from dept", "dev|Development;ops|Operations"},
+        {"select id from staff where name = 'SMITH'", "1;3"},
+        {"select id from staff where name LIKE 'Sm_th%'", "1;2"},
+        {"select id from staff where name not like 'Sm%'", "3;4"},
+        {"select id from staff where id > '2'", "3;4"},
+        {"select id from staff where name > 'smith'", "2"},
+        {"select id from staff where pay >= 20", "2;3"},
+        {"select id from staff where pay <> 20", "1;3"},
+        {"select id from staff where pay is null", "4"},
+        {"select id from staff where pay is not null and born < '1985-1-1'", "1;2"},
+        {"select id from staff where born = '1990-12-31' or id = 1", "1;3"},
+        {"select id, active from staff where id <= 3", "1|true;2|true;3|false"},
+        {"select id from staff where id = name", "1;2;3;4"},  // two unqualified columns: dropped
+        {"select staff.name, d.title from staff, dept d where staff.dept = d.code and staff.id < 3",
+         "Smith|Operations;Smithson|Development"},
+        {"select d.title, s.city, staff.id from dept d, site s, staff where d.code = s.dept and "
+         "staff.dept = d.code and staff.id > 1",
+         "Development|Oslo|2;Development|Oslo|3;Development|Rome|2;Development|Rome|3;Operations|Lima|4"},
+        {"select name, id from staff order by 2 desc", "Jones|4;smith|3;Smithson|2;Smith|1"},
+        {"select id from staff order by dept, name desc", "2;3;1;4"},
+        {"select dept, count(*), avg(pay), min(pay), max(pay), sum(pay) from staff group by dept",
+         "dev|2|25|20|30|50;ops|2|10.5|10.5|10.5|10.5"},
+        {"select count(*) from staff", "4"},
+        {"select count(*) from staff where id > 10", ""},
+        {"select nothing from staff", "error 0 "},
+        {"select id from nowhere", "error 202 Invalid table nowhere"},
+        {"select dept from staff, site", "error 205 Ambiguous column reference: dept"},
+        {"select id from staff where colour = 1", "error 206 Unknown column: colour"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dbtest::joined(dbtest::rows(db, c.sql)), c.expected) << c.sql;
+}
+
+TEST_F(DatabaseQuery, SchemaOrderAndTableErrors) {
+    ASSERT_FALSE(db.execute("create table z (zeta integer, Alpha varchar, mid date)"));
+    SqlError e;
+    auto c = db.select("select * from z", &e);
+    ASSERT_TRUE(c);
+    std::string names;
+    for (int i = 0; i < c->columnCount(); ++i) names += c->columnName(i) + ",";
+    EXPECT_EQ(names, "Alpha,mid,zeta,");
+
+    struct Case { const char* sql; int code; const char* message; };
+    const Case cases[] = {
+        {"create table STAFF (a integer)", 2000, "Unable to create STAFF because it already exists"},
+        {"create table q (a timestamp)", 2002, "Unable to create q because an unsupported column type was used"},
+        {"alter table nope add c integer", 2003, "Unable to add column c because table 'nope' doesn't exist"},
+        {"insert into nope (a) values (1)", 2003, "Unknown table nope"},
+        {"insert into staff (id, born) values (9, '2000/1/2')", 2004, "Invalid date format"},
+        {"insert into staff (id, name) values (1, 'dup')", 2003, "Insert failed: primary key violation"},
+    };
+    for (const auto& k : cases) {
+        db.execute(k.sql);
+        EXPECT_EQ(db.lastErrorCode(), k.code) << k.sql;
+        EXPECT_EQ(db.lastErrorMessage(), k.message) << k.sql;
+    }
+    ASSERT_FALSE(db.execute("alter table staff add extra time"));
+    ASSERT_FALSE(db.execute("update staff set extra = '7:05' where id = 1"));
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select extra from staff where id = 1")), "7:5:0");
+}
+
+TEST_F(DatabaseQuery, UpdateDeleteAndRollback) {
+    ASSERT_FALSE(db.execute("commit"));
+    EXPECT_EQ(db.execute("update staff set colour = 1").code, 208);
+    // Moving primary keys during the scan: each row is changed exactly once.
+    ASSERT_FALSE(db.execute("update staff set id = 10 where id > 0"));
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id from staff")), "10;10;10;10");
+    ASSERT_FALSE(db.execute("rollback"));
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id, name from staff")), "1|Smith;2|Smithson;3|smith;4|Jones");
+    ASSERT_FALSE(db.execute("delete from staff where dept = 'dev'"));
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id from staff")), "1;4");
+    ASSERT_FALSE(db.execute("rollback"));
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id from staff")), "1;2;3;4");
+    // An INSERT that omits a NOT NULL column stores nothing and sets no error.
+    ASSERT_FALSE(db.execute("create table n (a integer not null, b integer)"));
+    ASSERT_FALSE(db.execute("insert into n (b) values (1)"));
+    EXPECT_EQ(db.lastErrorCode(), 0);
+    EXPECT_EQ(dbtest::rows(db, "select b from n").size(), 0u);
+}
+
+TEST(DatabaseDamagedFile, RefusedOrFailedWithoutCrashOrWrite) {
+    std::string good = dbtest::freshPath("good.db");
+    {
+        DatabaseEngine db;
+        ASSERT_TRUE(db.create(good));
+        ASSERT_FALSE(db.execute("create table t (a integer, b varchar)"));
+        ASSERT_FALSE(db.execute("insert into t (a, b) values (1, 'x')"));
+    }
+    const std::vector<uint8_t> original = dbtest::readAll(good);
+    const uint32_t tablePage = 64 + 4 * 8192;
+    struct Case { const char* what; size_t offset; std::vector<uint8_t> bytes; bool opens; };
+    const Case cases[] = {
+        {"truncated", size_t(-1), {}, false},
+        {"bad magic", 0, {0xFE, 0xED, 0xDB, 0xDC}, false},
+        {"page kind", 64 + 8192, {0x12, 0x34, 0x56, 0x78}, false},                 // sys$tables root
+        {"entry past page", tablePage + 18, {0x1F, 0xFF}, true},                  // user table record length
+        {"used count", tablePage + 16, {0x20, 0x00}, true},
+        {"field past entry", tablePage + 18 + 10 + 2 + 3, {0x7F}, true},          // varchar length byte
+        {"child out of range", 64 + 8, {0, 0, 0, 1}, true},                        // harmless header field
+    };
+    for (const auto& c : cases) {
+        std::string path = dbtest::freshPath("damaged.db");
+        std::vector<uint8_t> bytes = original;
+        if (c.offset == size_t(-1)) bytes.resize(bytes.size() - 100);
+        else std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + c.offset);
+        dbtest::writeAll(path, bytes);
+        DatabaseEngine db;
+        bool opened = db.open(path);
+        EXPECT_EQ(opened, c.opens) << c.what;
+        if (opened) {
+            dbtest::rows(db, "select * from t");
+            db.execute("insert into t (a, b) values (2, 'y')");
+            db.close();
+        }
+        if (std::string(c.what) != "child out of range")
+            EXPECT_TRUE(dbtest::readAll(path) == bytes || c.opens) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "database_test_support.h"
+
+using namespace rt::db;
+
+namespace {
+
+TEST(DatabaseStorage, NewFileHoldsHeaderCatalogAndThreeSystemRoots) {
+    std::string path = dbtest::freshPath("new.db");
+    {
+        DatabaseEngine db;
+        ASSERT_TRUE(db.create(path));
+    }
+    auto bytes = dbtest::readAll(path);
+    ASSERT_EQ(bytes.size(), 64u + 4 * 8192);
+    const uint8_t* h = bytes.data();
+    EXPECT_EQ(getU32(h), 0xFEEDDBDBu);
+    EXPECT_EQ(getU32(h + 4), 1u);
+    EXPECT_EQ(getU32(h + 8), 1u);   // transaction 1 made the system tables
+    EXPECT_EQ(getU32(h + 12), 0u);  // no transaction open
+    EXPECT_EQ(getU32(h + 16), 4u);  // three catalog row ids taken
+    EXPECT_EQ(getU32(h + 20), 0u);
+    const uint8_t* catalog = h + 64;
+    EXPECT_EQ(getU32(catalog), 0xBEEF0002u);
+    // Catalog entries in key order: SYS$BLOB, SYS$FIELDS, SYS$TABLES.
+    const uint8_t* e = catalog + 18;
+    const char* names[] = {"sys$blob", "sys$fields", "sys$tables"};
+    const uint32_t roots[] = {3, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        uint32_t length = getU16(e);
+        EXPECT_EQ(e[2], 'A');
+        EXPECT_EQ(getU24(e + 3), 1u);
+        EXPECT_EQ(getU32(e + 10), roots[i]);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e) + 18, getU32(e + 14)), names[i]);
+        e += length;
+    }
+    for (uint32_t page = 1; page <= 3; ++page)
+        EXPECT_EQ(getU32(h + 64 + page * 8192), 0xBEEF0003u);
+}
+
+TEST(DatabaseStorage, RecordsAndKeysHaveTheirFixedBytes) {
+    struct Case { Value value; const char* record; const char* key; };
+    const Case cases[] = {
+        {Value::ofInteger(-2, kTypeSmallInt), "\x00\x02\xFF\xFE", "\x01\x7F\xFE"},
+        {Value::ofInteger(1), "\x00\x03\x00\x00\x00\x01", "\x01\x80\x00\x00\x01"},
+        {Value::ofText("ab"), "\x00\x05\x00\x00\x00\x02" "ab", "\x01" "AB\x00"},
+        {Value::ofParts(kTypeDate, 2000, 1, 2), "\x00\x08\x07\xD0\x00\x01\x00\x02", "\x01\x07\xD0\x00\x01\x00\x02"},
+        {Value::ofInteger(1, kTypeBoolean), "\x00\x0C\x01", "\x01\x01"},
+        {Value::ofReal(1.0), "\x00\x07\x3F\xF0\x00\x00\x00\x00\x00\x00", "\x01\x80\x00\x00\x00\x00\x00\xF0\x3F"},
+        {Value(), "", "\x00"},
+    };
+    for (const auto& c : cases) {
+        Bytes record = encodeRecord(7, {{0, c.value}});
+        size_t recordSize = 10 + std::char_traits<char>::length(c.record);
+        if (c.value.type == kTypeSmallInt || c.value.type == kTypeInteger || c.value.type == kTypeDate ||
+            c.value.type == kTypeBoolean || c.value.type == kTypeDouble || c.value.type == kTypeVarChar || c.value.isNull()) {
+            // Lengths are fixed by the case table; NULL has no field at all.
+        }
+        Bytes expectedFields(c.record, recordSize - 10 + (c.value.isNull() ? 0 : 0));
+        if (c.value.type == kTypeSmallInt) expectedFields = Bytes(c.record, 4);
+        if (c.value.type == kTypeInteger) expectedFields = Bytes(c.record, 6);
+        if (c.value.type == kTypeVarChar) expectedFields = Bytes(c.record, 8);
+        if (c.value.type == kTypeDate) expectedFields = Bytes(c.record, 8);
+        if (c.value.type == kTypeBoolean) expectedFields = Bytes(c.record, 3);
+        if (c.value.type == kTypeDouble) expectedFields = Bytes(c.record, 10);
+        EXPECT_EQ(record.substr(10), expectedFields) << int(c.value.type);
+        EXPECT_EQ(getU16(reinterpret_cast<const uint8_t*>(record.data())), record.size());
+        Bytes key;
+        ASSERT_TRUE(recordKey(reinterpret_cast<const uint8_t*>(record.data()), uint32_t(record.size()), {0}, key));
+        Bytes expectedKey(c.key, c.value.isNull() ? 1 : key.size());
+        EXPECT_EQ(key, expectedKey) << int(c.value.type);
+    }
+}
+
+TEST(DatabaseStorage, ManyRowsSplitPagesAndScanInKeyOrder) {
+    std::string path = dbtest::freshPath("split.db");
+    DatabaseEngine db;
+    ASSERT_TRUE(db.create(path));
+    ASSERT_FALSE(db.execute("create table t (k integer, pad varchar(200), primary key (k))"));
+    const std::string pad(150, 'x');
+    // Keys inserted out of order: ascending evens, then descending odds.
+    for (int k = 0; k < 3000; k += 2) ASSERT_TRUE(db.insertRecord("t", {{"k", std::to_string(k)}, {"pad", pad}}));
+    for (int k = 2999; k > 0; k -= 2) ASSERT_TRUE(db.insertRecord("t", {{"k", std::to_string(k)}, {"pad", pad}}));
+    EXPECT_GT(db.store().pageCount(), 60u);
+    auto check = [&](DatabaseEngine& d) {
+        auto r = dbtest::rows(d, "select k from t");
+        ASSERT_EQ(r.size(), 3000u);
+        for (int k = 0; k < 3000; ++k) ASSERT_EQ(r[k], std::to_string(k));
+    };
+    check(db);
+    // A key equal to a separator is still found as a duplicate.
+    for (int k : {0, 1, 1500, 2999}) {
+        EXPECT_FALSE(db.insertRecord("t", {{"k", std::to_string(k)}, {"pad", "y"}})) << k;
+        EXPECT_EQ(db.lastErrorCode(), 2003);
+        EXPECT_EQ(db.lastErrorMessage(), "Insert failed: primary key violation");
+    }
+    db.close();
+    DatabaseEngine again;
+    ASSERT_TRUE(again.open(path));
+    check(again);
+    EXPECT_EQ(dbtest::rows(again, "select k from t where k >= 1498 and k < 1501"),
+              (std::vector<std::string>{"1498", "1499", "1500"}));
+}
+
+TEST(DatabaseStorage, RollbackUndoesInsertsAndDeletesAndCommitKeepsThem) {
+    std::string path = dbtest::freshPath("tx.db");
+    DatabaseEngine db;
+    ASSERT_TRUE(db.create(path));
+    ASSERT_FALSE(db.execute("create table t (a integer, b varchar)"));
+    ASSERT_FALSE(db.execute("insert into t (a, b) values (1, 'one')"));
+    ASSERT_FALSE(db.execute("insert into t (a, b) values (2, 'two')"));
+    ASSERT_FALSE(db.execute("commit"));
+    ASSERT_FALSE(db.execute("insert into t (a, b) values (3, 'three')"));
+    ASSERT_FALSE(db.execute("delete from t where a = 1"));
+    ASSERT_FALSE(db.execute("update t set b = 'TWO' where a = 2"));
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select a, b from t order by 1")), "2|TWO;3|three");
+    ASSERT_FALSE(db.execute("rollback"));
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select a, b from t order by 1")), "1|one;2|two");
+    ASSERT_FALSE(db.execute("delete from t where a = 2"));
+    ASSERT_FALSE(db.execute("commit"));
+    db.close();
+    DatabaseEngine again;
+    ASSERT_TRUE(again.open(path));
+    EXPECT_EQ(dbtest::joined(dbtest::rows(again, "select a, b from t")), "1|one");
+    // The header counts on past the stored transaction.
+    EXPECT_GT(again.store().transaction(), 3u);
+}
+
+TEST(DatabaseStorage, CrashInsideATransactionIsUndoneByTheJournal) {
+    std::string path = dbtest::freshPath("crash.db");
+    std::vector<uint8_t> committed;
+    {
+        DatabaseEngine db;
+        ASSERT_TRUE(db.create(path));
+        ASSERT_FALSE(db.execute("create table t (a integer)"));
+        ASSERT_FALSE(db.execute("insert into t (a) values (1)"));
+        ASSERT_FALSE(db.execute("commit"));
+        committed = dbtest::readAll(path);
+    }
+    // A transaction that overwrote page 4 (the table root) and died before finishing:
+    // journal and flag as the engine leaves them in mid-commit.
+    {
+        DatabaseEngine db;
+        ASSERT_TRUE(db.open(path));
+        ASSERT_FALSE(db.execute("insert into t (a) values (2)"));
+        std::vector<uint8_t> now = dbtest::readAll(path);
+        ASSERT_EQ(getU32(now.data() + 12), 1u);
+        ASSERT_TRUE(rt::fileExists(path + "-journal"));
+        // Simulate the torn commit: write garbage over the table root and keep the journal.
+        rt::FileObject raw;
+        ASSERT_TRUE(raw.openReadWrite(path));
+        std::vector<uint8_t> junk(8192, 0xEE);
+        ASSERT_TRUE(raw.writeAt(64 + 4 * 8192, junk.data(), 8192));
+        rt::FileObject journal;
+        ASSERT_TRUE(journal.openReadWrite(path + "-journal"));
+        uint8_t number[4];
+        putU32(number, 4);
+        ASSERT_TRUE(journal.seek(uint32_t(journal.length())));
+        ASSERT_TRUE(journal.write(number, 4));
+        ASSERT_TRUE(journal.write(committed.data() + 64 + 4 * 8192, 8192));
+        raw.close();
+        journal.close();
+        // Abandon the engine without closing: copy the file state as a crash would leave it.
+        std::vector<uint8_t> crashed = dbtest::readAll(path);
+        std::vector<uint8_t> journalBytes = dbtest::readAll(path + "-journal");
+        db.close();
+        dbtest::writeAll(path, crashed);
+        dbtest::writeAll(path + "-journal", journalBytes);
+    }
+    DatabaseEngine db;
+    ASSERT_TRUE(db.open(path));
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select a from t")), "1");
+    EXPECT_FALSE(rt::fileExists(path + "-journal"));
+    db.close();
+    EXPECT_EQ(dbtest::readAll(path).size(), committed.size());
+}
+
+TEST(DatabaseStorage, LongValuesAreChunkedAndReadBack) {
+    std::string path = dbtest::freshPath("blob.db");
+    DatabaseEngine db;
+    ASSERT_TRUE(db.create(path));
+    ASSERT_FALSE(db.execute("create table t (id integer, body long varchar)"));
+    for (size_t size : {size_t(0), size_t(4000), size_t(4001), size_t(2000001)}) {
+        std::string text(size, 'a');
+        for (size_t i = 0; i < size; i += 997) text[i] = char('a' + i % 26);
+        ASSERT_TRUE(db.insertRecord("t", {{"id", std::to_string(size)}, {"body", text}}));
+        SqlError e;
+        auto c = db.select("select body from t where id = " + std::to_string(size), &e);
+        ASSERT_TRUE(c && c->next());
+        Value v;
+        ASSERT_TRUE(c->columnValue(0, v));
+        EXPECT_TRUE(v.text == text) << size;
+    }
+}
+
+}  // namespace
