@@ -115,6 +115,10 @@ TEST_F(RuntimeInitTest, ProjectItemsFillTheObjectTableAndVariables) {
         settingsItem,
         data.add({8, 7}),
         data.add({77, 1}),  // unknown kind: skipped
+        data.add({1, 5, 0}),  // picture, movie, cursor, database: objects of their built-in classes
+        data.add({3, 6}),
+        data.add({9, 128}),
+        data.add({10, 0, variable, 0, 0}),
     };
     init({reference("Application"), defined("Thing", -1, nullptr, 32)}, items);
 
@@ -131,6 +135,14 @@ TEST_F(RuntimeInitTest, ProjectItemsFillTheObjectTableAndVariables) {
     ASSERT_NE(eight, nullptr);
     EXPECT_EQ(eight->cls, rt::projectItemClass(8));
     RuntimeUnlockObject(eight);
+
+    const ClassRecord* builtIn[] = {rt::pictureClass(), rt::movieClass(), rt::mouseCursorClass(), rt::databaseClass()};
+    for (int i = 0; i < 4; ++i) {
+        ObjectInstance* object = RuntimeProjectObject(7 + i);
+        ASSERT_NE(object, nullptr) << "item " << 7 + i;
+        EXPECT_EQ(object->cls, builtIn[i]);
+        RuntimeUnlockObject(object);
+    }
 
     auto* thing = reinterpret_cast<ObjectInstance*>(*data.at(variable));
     ASSERT_NE(thing, nullptr);
@@ -163,6 +175,19 @@ TEST_F(RuntimeInitTest, ClassPassFixesForwardInterfacesAndInstanceSizes) {
     ObjectInstance* object = RuntimeNewObject(1);
     EXPECT_EQ(FindInterfaceVTableCode(object, 1, 2), reinterpret_cast<void*>(someMethod));
     RuntimeUnlockObject(object);
+}
+
+TEST_F(RuntimeInitTest, ASuperclassLoopIsRefused) {
+    std::vector<rt::ClassDescriptor> classes(2);
+    classes[0].name = rt::Str("Egg");
+    classes[0].instanceSize = 24;
+    classes[0].superclassIndex = 1;
+    classes[1].name = rt::Str("Hen");
+    classes[1].instanceSize = 24;
+    classes[1].superclassIndex = 0;
+    EXPECT_NE(rt::buildProjectClasses(classes).find("superclass chain loops"), std::string::npos);
+    // Break the loop again: the class records stay in the process.
+    rt::classAt(0)->superclass = nullptr;
 }
 
 TEST_F(RuntimeInitTest, AnUnknownClassReferenceLeavesItsEntryEmpty) {
