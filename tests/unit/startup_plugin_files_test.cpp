@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "loader/image_loader.h"
 #include "loader/plugin_files.h"
 #include "object/memory.h"
 #include "startup_fixtures.h"
@@ -106,6 +107,46 @@ TEST_F(PluginFilesTest, FilesAreWrittenAndOfferedToTheLoader) {
     // The list is handed over once.
     rt::installEmbeddedPlugins();
     EXPECT_EQ(offered.size(), 2u);
+}
+
+struct Resolved {
+    char kind;
+    std::string className, member;
+};
+std::vector<Resolved> resolved;
+int pluginRoutine;
+
+TEST_F(PluginFilesTest, DeferredSymbolsAreBoundNewestFirstAndTheListEmptied) {
+    std::vector<uint8_t> code(64, 0x90);
+    uint32_t links[][2] = {{8, 20}, {20, 0}, {40, 0}};  // chain 8 -> 20, and a chain of one site at 40
+    for (auto& l : links) std::memcpy(code.data() + l[0], &l[1], 4);
+    rt::ImageBlock saved = rt::mutableLoadedImage().code;
+    rt::mutableLoadedImage().code = {code.data(), static_cast<uint32_t>(code.size())};
+    // As the loader leaves them: the newest record at the front.
+    rt::deferredSymbols() = {{"GWidget!Caption", 40}, {"MRun", 8}};
+    resolved.clear();
+    rt::pluginHooks().resolveDeferredSymbol = [](char kind, std::string_view cls, std::string_view member) -> void* {
+        resolved.push_back({kind, std::string(cls), std::string(member)});
+        return &pluginRoutine;
+    };
+    rt::bindDeferredSymbols();
+    rt::mutableLoadedImage().code = saved;
+
+    ASSERT_EQ(resolved.size(), 2u);
+    EXPECT_EQ(resolved[0].kind, 'G');
+    EXPECT_EQ(resolved[0].className, "Widget");
+    EXPECT_EQ(resolved[0].member, "Caption");
+    EXPECT_EQ(resolved[1].kind, 'M');
+    EXPECT_EQ(resolved[1].className, "");
+    EXPECT_EQ(resolved[1].member, "Run");
+    EXPECT_TRUE(rt::deferredSymbols().empty());
+    for (uint32_t site : {8u, 20u, 40u}) {
+        uint32_t displacement;
+        std::memcpy(&displacement, code.data() + site, 4);
+        EXPECT_EQ(displacement, reinterpret_cast<uint32_t>(&pluginRoutine) -
+                                    (reinterpret_cast<uint32_t>(code.data()) + site + 4))
+            << site;
+    }
 }
 
 }  // namespace
