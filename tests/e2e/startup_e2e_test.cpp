@@ -80,3 +80,26 @@ TEST(StartupEndToEnd, ApplicationQuitRaisesCloseAndEndsSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartupEndToEnd, EmbeddedPluginFilesAreWrittenAndOfferedInOrder) {
+    TempFolder dir("startup_plugin");
+    char system[1024];
+    GetSystemDirectoryA(system, sizeof system);
+    const std::string first = std::string(system) + "\\startup_e2e_a.dll";
+    const std::string second = std::string(system) + "\\startup_e2e_b.dll";
+    RunResult r = runStartupImage("startup_plugin_image", dir);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.messages, "Message: The plug-in " + first + " could not be loaded: this runtime cannot load plug-ins.\n" +
+                              "Message: The plug-in " + second +
+                              " could not be loaded: this runtime cannot load plug-ins.\n");
+    EXPECT_EQ(e2e::readFile(first), std::string("MZ\x00\x01 plug-in bytes", 18));
+    EXPECT_TRUE(e2e::fileExists(second));
+    EXPECT_TRUE(e2e::fileExists(dir.file("initialised.txt")));
+    DeleteFileA(first.c_str());
+    DeleteFileA(second.c_str());
+}
+
+}  // namespace
