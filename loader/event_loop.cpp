@@ -16,7 +16,6 @@ bool timerScanDone = false;
 DWORD lastBackgroundTick = 0;
 bool backgroundRun = false;
 
-
 int describedWindows() {
     auto& h = eventLoopHooks();
     return h.describedWindowCount ? h.describedWindowCount() : 0;
@@ -32,7 +31,15 @@ bool takeMessage(MSG& message) {
     bool keepTurning = (h.timerRunning && h.timerRunning()) || (h.mouseCaptured && h.mouseCaptured()) ||
                        anyPeriodicTasks() || nothingOpen();
     if (keepTurning) {
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // Timers and periodic tasks keep the loop turning, but a turn
+            // without a message need not spin the processor: wait up to a
+            // millisecond for input (less than the tick the timers count in).
+            // With nothing open the turn ends at once.
+            if (nothingOpen()) return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+        }
     } else {
         BOOL got = GetMessageA(&message, nullptr, 0, 0);
         if (got == -1) return false;

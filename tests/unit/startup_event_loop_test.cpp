@@ -104,7 +104,7 @@ TEST_F(EventLoopTest, TimerScanRunsOncePerTick) {
     h.describedWindowCount = [] { return 1; };
     h.timerRunning = [] { return true; };  // peek, never wait
     h.fireTimers = [](DWORD now) { timerTicks.push_back(now); };
-    for (int i = 0; i < 2000; ++i) rt::runLoopIteration();
+    for (int i = 0; i < 300; ++i) rt::runLoopIteration();
     ASSERT_FALSE(timerTicks.empty());
     for (size_t i = 1; i < timerTicks.size(); ++i) EXPECT_NE(timerTicks[i], timerTicks[i - 1]);
 }
