@@ -59,9 +59,13 @@ StringValue* stringTitleCase(StringValue* s) {
 }
 
 int stringCompare(std::string_view a, std::string_view b, int mode) {
-    if (mode != 0)
-        return compareResult(CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<int>(a.size()), b.data(),
-                                            static_cast<int>(b.size())));
+    if (mode != 0) {
+        // The empty string has no bytes, but the call wants a pointer all the same.
+        const char* pa = a.empty() ? "" : a.data();
+        const char* pb = b.empty() ? "" : b.data();
+        return compareResult(
+            CompareStringA(LOCALE_USER_DEFAULT, 0, pa, static_cast<int>(a.size()), pb, static_cast<int>(b.size())));
+    }
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         auto x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
