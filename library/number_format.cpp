@@ -119,20 +119,24 @@ std::string formatText(double x, std::string_view pattern) {
         e = static_cast<int64_t>(q.size());
         exponent = false;
     }
-    const int64_t g = q.find('.') == std::string::npos ? static_cast<int64_t>(q.size())
-                                                        : static_cast<int64_t>(q.find('.'));
+    // The integer digits end at the point, or where the exponent starts ("1e-06").
+    const int64_t g = q.find('.') == std::string::npos ? e : static_cast<int64_t>(q.find('.'));
     const std::string exponentText = exponent ? q.substr(static_cast<size_t>(e) + 1) : std::string();
 
     std::string out;
     int64_t digit = 0;  // placeholders done since the start or the point
     point = false;
+    bool wroteDigit = false;  // a thousands separator never leads the number
     auto placeholder = [&](char kind, int64_t k, bool separator) {
+        separator = separator && wroteDigit;
         if (k >= 0 && k < e) {
             if (separator) out += ',';
             out += q[static_cast<size_t>(k)];
+            wroteDigit = true;
         } else if (kind == '0') {
             if (separator) out += ',';
             out += '0';
+            wroteDigit = true;
         }
         ++digit;
     };
@@ -153,6 +157,7 @@ std::string formatText(double x, std::string_view pattern) {
                         if (thousands && k > 0 && (g - k) % 3 == 0) out += ',';
                         out += q[static_cast<size_t>(k)];
                     }
+                    wroteDigit = n > 0;
                     ++digit;
                 } else {
                     placeholder(c, g + digit - v, thousands && digit > 0 && (v - digit) % 3 == 0);

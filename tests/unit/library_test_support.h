@@ -15,10 +15,10 @@
 
 namespace libtest {
 
-inline void ensureAllocator() {
-    static bool ready = (rt::initGlobalLock(), true);
-    (void)ready;
-}
+// Set up before main, so that entry points called ahead of any helper here
+// find the allocator ready.
+inline const bool allocatorReady = (rt::initGlobalLock(), true);
+inline void ensureAllocator() { (void)allocatorReady; }
 
 // Owns the string value made from the literal (embedded zeros kept).
 inline rt::Str S(std::string_view text) {
