@@ -77,7 +77,7 @@ TEST(LibraryNumberText, FormatPatterns) {
         {3, "#.#.#", "3."},              {42, "\\#0", "#42"},      {7, "(0)", "(7)"},
         {1.23456789e-5, "0.0000000000", "0.0000123457"}, {-0.0, "0.0", "0.0"},
         // No separator ahead of the first digit; padding zeros are digits.
-        {100, "#,##0", "100"},           {5, "0,000", "0,005"},    {0.000001, "#.##e+", "1e-06"},
+        {100, "#,##0", "100"},           {5, "0,000", "0,005"},    {0.000001, "#.##e+", "1.e-06"},
         // General mode writes integers without an exponent: their zeros are digits, not padding.
         {100, "#.##e", "100."},          {1000, "Scientific", "1000.000000+"},
         // Unbalanced and empty patterns choose what sections they have.
