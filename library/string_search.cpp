@@ -7,6 +7,8 @@
 // search session, so that walking a long text match by match stays linear.
 #include "library/string_search.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "library/character_tables.h"
@@ -25,36 +27,32 @@ CaseInsensitiveSearch::CaseInsensitiveSearch(std::string_view text, std::string_
 }
 
 int CaseInsensitiveSearch::find(int start) const {
-    const int64_t len = static_cast<int64_t>(text_.size());
+    const size_t len = text_.size(), flen = find_.size();
     if (len == 0) return 0;
     // Nothing is searched for an empty find; a start below 1 reads as 1 here too,
     // so the result is never negative.
-    if (find_.empty()) return start < 1 ? 0 : start - 1;
-    int64_t pos = start < 1 ? 0 : start - 1;  // 0-based
-    const int64_t flen = static_cast<int64_t>(find_.size());
+    if (flen == 0) return start < 1 ? 0 : start - 1;
+    const size_t pos = start < 1 ? 0 : static_cast<size_t>(start) - 1;  // 0-based
     if (pos >= len || flen > len - pos) return 0;
-    const int64_t last = len - flen;
+    const size_t last = len - flen;
 
     if (!tables_.doubleByte) {
         const auto& up = tables_.upper;
         const auto* t = reinterpret_cast<const uint8_t*>(text_.data());
         const auto* f = reinterpret_cast<const uint8_t*>(find_.data());
         const uint8_t first = up[f[0]];
-        for (; pos <= last; ++pos) {
-            if (up[t[pos]] != first) continue;
-            int64_t i = 1;
-            while (i < flen && up[t[pos + i]] == up[f[i]]) ++i;
-            if (i == flen) return static_cast<int>(pos + 1);
+        for (const uint8_t *p = t + pos, *end = t + last + 1; p < end; ++p) {
+            if (up[*p] != first) continue;
+            size_t i = 1;
+            while (i < flen && up[p[i]] == up[f[i]]) ++i;
+            if (i == flen) return static_cast<int>(p - t) + 1;
         }
         return 0;
     }
 
     const auto* t = reinterpret_cast<const uint8_t*>(upperText_.data());
-    while (pos <= last) {
-        if (upperText_.compare(static_cast<size_t>(pos), static_cast<size_t>(flen), upperFind_) == 0)
-            return static_cast<int>(pos + 1);
-        pos += tables_.leadByte[t[pos]] ? 2 : 1;
-    }
+    for (size_t at = pos; at <= last; at += tables_.leadByte[t[at]] ? 2 : 1)
+        if (upperText_.compare(at, flen, upperFind_) == 0) return static_cast<int>(at) + 1;
     return 0;
 }
 
@@ -83,20 +81,34 @@ StringValue* stringReplaceAll(StringValue* s, StringValue* find, StringValue* re
     }
     // Text that came from repl is never searched again, so searching the original
     // text just past each match finds the same matches as splicing in place.
+    // One pass counts the matches, so that the result is allocated once.
     CaseInsensitiveSearch search(text, f);
-    std::string out;
-    size_t copied = 0;  // bytes of text already in out
-    int at;
-    while (copied < text.size() && (at = search.find(static_cast<int>(copied) + 1)) > 0) {
-        out.append(text.substr(copied, at - 1 - copied)).append(r);
-        copied = at - 1 + f.size();
-    }
-    if (copied == 0 && out.empty()) {
+    auto forEachMatch = [&](auto&& onMatch) {
+        size_t next = 0;  // 0-based: where the next search starts
+        int at;
+        while (next < text.size() && (at = search.find(static_cast<int>(next) + 1)) > 0) {
+            onMatch(static_cast<size_t>(at) - 1, next);
+            next = static_cast<size_t>(at) - 1 + f.size();
+        }
+        return next;
+    };
+    int64_t matches = 0;
+    forEachMatch([&](size_t, size_t) { ++matches; });
+    if (matches == 0) {
         strLock(s);
         return s;
     }
-    out.append(text.substr(copied));
-    return strFromView(out);
+    const int64_t total = static_cast<int64_t>(text.size()) + matches * (static_cast<int64_t>(r.size()) - static_cast<int64_t>(f.size()));
+    if (total <= 0) return nullptr;
+    if (total > INT32_MAX) return nullptr;  // beyond what a string value can hold
+    StringValue* out = strMake(nullptr, static_cast<int>(total));
+    char* w = reinterpret_cast<char*>(out->buffer + 1);
+    size_t tail = forEachMatch([&](size_t match, size_t from) {
+        w = std::copy(text.data() + from, text.data() + match, w);
+        w = std::copy(r.begin(), r.end(), w);
+    });
+    std::copy(text.data() + tail, text.data() + text.size(), w);
+    return out;
 }
 
 }  // namespace rt
