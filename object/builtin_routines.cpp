@@ -1,0 +1,78 @@
+#include "object/builtin_routines.h"
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "loader/exit_cleanup.h"
+#include "loader/message_box.h"
+#include "object/field_accessors.h"
+#include "object/string_value.h"
+
+namespace rt {
+namespace {
+
+const NamedRoutine kInternalRoutines[] = {
+    {"intFieldGetter", reinterpret_cast<void*>(&intFieldGetter)},
+    {"intFieldSetter", reinterpret_cast<void*>(&intFieldSetter)},
+    {"shortFieldGetter", reinterpret_cast<void*>(&shortFieldGetter)},
+    {"shortFieldSetter", reinterpret_cast<void*>(&shortFieldSetter)},
+    {"byteFieldGetter", reinterpret_cast<void*>(&byteFieldGetter)},
+    {"byteFieldSetter", reinterpret_cast<void*>(&byteFieldSetter)},
+};
+
+// Stand-ins are a fixed pool of distinct functions, each reporting the name it
+// was handed out for; the class tables name far fewer missing routines.
+constexpr int kStandInCount = 512;
+std::array<const char*, kStandInCount> standInNames{};
+int standInsUsed = 0;
+
+[[noreturn]] void reportUnavailable(const char* name) {
+    std::string text = "The entry point ";
+    text += name ? name : "?";
+    text += " is not available in this runtime.";
+    showRuntimeMessage(text.c_str());
+    runExitCleanup();
+    ExitProcess(0);
+}
+
+template <int I>
+void standIn() {
+    reportUnavailable(standInNames[I]);
+}
+
+template <int... I>
+constexpr std::array<void (*)(), sizeof...(I)> makeStandIns(std::integer_sequence<int, I...>) {
+    return {&standIn<I>...};
+}
+const std::array<void (*)(), kStandInCount> kStandIns = makeStandIns(std::make_integer_sequence<int, kStandInCount>());
+
+[[noreturn]] void standInsExhausted() { reportUnavailable("(unnamed routine)"); }
+
+}  // namespace
+
+std::span<const NamedRoutine> internalRoutines() { return kInternalRoutines; }
+
+void* findInternalRoutine(std::string_view name) {
+    for (const NamedRoutine& r : kInternalRoutines)
+        if (nameEqual(name, r.name)) return r.routine;
+    return nullptr;
+}
+
+void* unavailableRoutine(const char* name) {
+    for (int i = 0; i < standInsUsed; ++i)
+        if (nameEqual(std::string_view(standInNames[i]), std::string_view(name))) return reinterpret_cast<void*>(kStandIns[i]);
+    if (standInsUsed == kStandInCount) return reinterpret_cast<void*>(&standInsExhausted);
+    standInNames[standInsUsed] = name;
+    return reinterpret_cast<void*>(kStandIns[standInsUsed++]);
+}
+
+const char* unavailableRoutineName(const void* routine) {
+    for (int i = 0; i < standInsUsed; ++i)
+        if (reinterpret_cast<const void*>(kStandIns[i]) == routine) return standInNames[i];
+    return nullptr;
+}
+
+}  // namespace rt
