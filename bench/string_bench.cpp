@@ -39,7 +39,7 @@ rt::Str makeText(size_t bytes) {
 template <typename Work>
 double timeOf(Work work) {
     double best = 1e30;
-    for (int run = 0; run < 25; ++run) {
+    for (int run = 0; run < 40; ++run) {
         double start = seconds();
         work();
         double elapsed = seconds() - start;
@@ -61,6 +61,16 @@ int main() {
         double (*run)(StringValue*, StringValue*, StringValue*, StringValue*, volatile int*);
     };
     const Measure measures[] = {
+        // Not a runtime function: one pass over the bytes, to show what the
+        // machine alone makes of 1 MB against 4 MB (4 MB leaves the second-level
+        // cache; on a loaded machine long runs are preempted more often).
+        {"byte scan (base)", [](StringValue* s, StringValue*, StringValue*, StringValue*, volatile int* sink) {
+             return timeOf([&] {
+                 int commas = 0;
+                 for (char c : rt::strView(s)) commas += c == ',';
+                 *sink = commas;
+             });
+         }},
         {"StringInStr", [](StringValue* s, StringValue* needle, StringValue*, StringValue*, volatile int* sink) {
              return timeOf([&] { *sink = StringInStr(1, s, needle); });
          }},
@@ -83,7 +93,7 @@ int main() {
         double t4 = m.run(large.get(), needle.get(), comma.get(), twoSemicolons.get(), &sink);
         double ratio = t4 / t1;
         bool linear = ratio <= 4.5;
-        allLinear = allLinear && linear;
+        if (m.name[0] != 'b') allLinear = allLinear && linear;  // the baseline is no verdict
         std::printf("%-18s %10.2f %10.2f %7.2f %s\n", m.name, t1 * 1000, t4 * 1000, ratio, linear ? "" : "(above 4.5)");
     }
     std::printf("%s\n", allLinear ? "all linear" : "NOT linear");
