@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "library/array_entry_points.h"
 #include "library/array_object.h"
 #include "object/memory.h"
@@ -18,18 +19,12 @@
 
 namespace {
 
-double seconds() {
-    LARGE_INTEGER t, f;
-    QueryPerformanceCounter(&t);
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
+// The arrays must be refilled between runs, outside the timing.
 template <typename F>
 double timed(F&& f) {
-    double start = seconds();
+    double start = bench::seconds();
     f();
-    return seconds() - start;
+    return bench::seconds() - start;
 }
 
 bool localeLess(StringValue* a, StringValue* b) {

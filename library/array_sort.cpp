@@ -6,14 +6,13 @@
 // (an array of unwritten zeros, say) split evenly instead of degrading to
 // quadratic time; a range that keeps splitting badly is finished by heap sort.
 // Equal elements end up in no particular order.
-#include <windows.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "library/element_vector.h"
+#include "library/string_functions.h"
 
 namespace rt {
 namespace {
@@ -75,11 +74,8 @@ bool numericLess(F a, F b) {
     return a < b || (std::isnan(b) && !std::isnan(a));
 }
 
-// The user's locale order, case-sensitive; nil is the empty string.
-bool localeLess(StringValue* a, StringValue* b) {
-    return CompareStringA(LOCALE_USER_DEFAULT, 0, a ? reinterpret_cast<const char*>(a->buffer + 1) : "", strLength(a),
-                          b ? reinterpret_cast<const char*>(b->buffer + 1) : "", strLength(b)) == CSTR_LESS_THAN;
-}
+// The user's locale order, case-sensitive, as StrComp in a non-zero mode.
+bool localeLess(StringValue* a, StringValue* b) { return stringCompare(strView(a), strView(b), 1) < 0; }
 
 }  // namespace
 

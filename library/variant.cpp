@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "library/variant_number_text.h"
+#include "library/number_text.h"
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 
@@ -83,7 +83,7 @@ int32_t variantToInteger(const ObjectInstance* variant, bool* ok) {
     switch (variantType(variant)) {
     case kVariantInteger: return valueAs<int32_t>(variant);
     case kVariantDouble: return truncateToInt(valueAs<double>(variant));
-    case kVariantString: return truncateToInt(variantTextNumber(strView(valueAs<StringValue*>(variant))));
+    case kVariantString: return truncateToInt(textToNumber(strView(valueAs<StringValue*>(variant))));
     case kVariantBoolean: return valueAs<int32_t>(variant) ? 1 : 0;
     }
     *ok = false;
@@ -95,7 +95,7 @@ double variantToNumber(const ObjectInstance* variant, bool* ok) {
     switch (variantType(variant)) {
     case kVariantInteger: return valueAs<int32_t>(variant);
     case kVariantDouble: return valueAs<double>(variant);
-    case kVariantString: return variantTextNumber(strView(valueAs<StringValue*>(variant)));
+    case kVariantString: return textToNumber(strView(valueAs<StringValue*>(variant)));
     case kVariantBoolean: return valueAs<int32_t>(variant) ? 1.0 : 0.0;
     }
     *ok = false;
@@ -121,7 +121,7 @@ StringValue* variantToText(const ObjectInstance* variant, bool* ok) {
     *ok = true;
     switch (variantType(variant)) {
     case kVariantInteger: return strDecimal(valueAs<int32_t>(variant));
-    case kVariantDouble: return strFromView(variantNumberText(valueAs<double>(variant)));
+    case kVariantDouble: return numberToText(valueAs<double>(variant));
     case kVariantString: {
         StringValue* s = valueAs<StringValue*>(variant);
         strLock(s);

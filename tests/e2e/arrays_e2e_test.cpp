@@ -17,8 +17,6 @@ TEST(ArraysEndToEnd, ImageCatchesIndexAndTypeErrorsAndGoesOn) {
     e2e::copyDevelopmentFiles(kImages + "/arrays_image", dir.path());
     e2e::RunResult r = e2e::runImage(kRuntime, dir.path());
     ASSERT_FALSE(r.timedOut);
-    if (r.messages.find("RuntimeInit is not available") != std::string::npos)
-        GTEST_SKIP() << "this runtime has no start-up yet: " << r.messages;
     EXPECT_EQ(r.messages, "") << "nothing may go uncaught";
     EXPECT_EQ(e2e::readFile(dir.file("result.txt")),
               "read 1: 42\n"
