@@ -3,29 +3,21 @@
  * typeMismatchException, and it writes what it saw to "result.txt". */
 #include "image_exceptions.h"
 #include "image_io.h"
+#include "image_project.h"
 
 /* ---- the project description: the two exception classes at class-table
- * indices 0 and 1, Collection at 2, and a settings item ---- */
-IMAGE_STRING(outOfBoundsName, "OutOfBoundsException");
-IMAGE_STRING(typeMismatchName, "typeMismatchException");
-IMAGE_STRING(collectionName, "Collection");
-static void* outOfBoundsRef[] = {(void*)1, &outOfBoundsName};
-static void* typeMismatchRef[] = {(void*)1, &typeMismatchName};
-static void* collectionRef[] = {(void*)1, &collectionName};
+ * indices 0 and 1, Collection at 2, and the settings (five runtime messages,
+ * entry 4 the unhandled-exception template) ---- */
+IMAGE_CLASS(outOfBoundsRef, IMAGE_REFERENCE(IMAGE_STR("OutOfBoundsException")));
+IMAGE_CLASS(typeMismatchRef, IMAGE_REFERENCE(IMAGE_STR("typeMismatchException")));
+IMAGE_CLASS(collectionRef, IMAGE_REFERENCE(IMAGE_STR("Collection")));
 #define COLLECTION_CLASS 2
-
-/* Settings stream: project flag, two numbers, no file types, five messages
- * (entry 4 the unhandled-exception template), MDI off, the title. */
-#define SETTINGS_STREAM                                                                          \
-    "\x00" "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x00" "\x05" "\x02m0" "\x02m1" "\x02m2" "\x02m3" \
-    "\x0bUncaught %1" "\x00" "\x06" "Arrays"
-static struct {
-    unsigned kind;
-    void* unused;
-    unsigned length;
-    char stream[sizeof SETTINGS_STREAM - 1];
-} settings = {4, 0, sizeof SETTINGS_STREAM - 1, SETTINGS_STREAM};
-static void* project[] = {(void*)3, outOfBoundsRef, typeMismatchRef, collectionRef, (void*)1, &settings};
+#define SETTINGS(X)                                                                                      \
+    X(BOOL, 0) X(NUMBER, 0) X(NUMBER, 0) X(INT, 0)                                                      \
+    X(INT, 5) X(STRING, "m0") X(STRING, "m1") X(STRING, "m2") X(STRING, "m3") X(STRING, "Uncaught %1") \
+    X(BOOL, 0) X(STRING, "Arrays")
+IMAGE_SETTINGS_ITEM(settings, SETTINGS);
+IMAGE_PROJECT(project, IMAGE_CLASSES(outOfBoundsRef, typeMismatchRef, collectionRef), IMAGE_ITEMS(&settings));
 
 /* ---- guarded calls with catch entries ----
  * int read_guarded(void* arr, int i, void** caught): RuntimeDirectReadIntArray
@@ -112,7 +104,7 @@ void ImageMain(void) {
     RuntimeUnlockString(text);
     RuntimeUnlockObject(number);
 
-    /* Sorting strings; a collection by key; a memory block's byte order. */
+    /* Sorting strings; a memory block's byte order, also through a variant; a collection by key. */
     void* words = RuntimeCreateArray();
     RuntimeArrayCreateAddIndex(words, 0, -1);
     RuntimeStringArrayAppend(words, &pear);
