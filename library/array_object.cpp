@@ -121,8 +121,9 @@ ArrayObject* arrayCreate() {
 }
 
 bool arrayAddDimension(ArrayObject* arr, int32_t lo, int32_t hi) {
+    if (!arr) return true;
     // Stored values of a level would turn into sub-vector pointers.
-    if (!arr || arr->dimensions >= kMaxArrayDimensions || arr->vector.count > 0) return false;
+    if (arr->dimensions >= kMaxArrayDimensions || arr->vector.count > 0) return false;
     int64_t bound = static_cast<int64_t>(hi) - lo;  // bound + 1 must not overflow
     arr->bounds[arr->dimensions++] = bound < -1 ? -1 : bound > INT32_MAX - 1 ? INT32_MAX - 1 : static_cast<int32_t>(bound);
     return true;
@@ -135,7 +136,8 @@ void arrayDispose(ArrayObject* arr, ElementKind kind) {
 }
 
 bool arrayRedimLevel(ArrayObject* arr, int32_t level, int32_t bound, ElementKind kind) {
-    if (!arr || level < 0 || level >= arr->dimensions) return false;
+    if (!arr) return true;
+    if (level < 0 || level >= arr->dimensions) return false;
     bound = bound < -1 ? -1 : bound > INT32_MAX - 1 ? INT32_MAX - 1 : bound;  // bound + 1 must not overflow
     arr->bounds[level] = bound;
     redimVectors(arr->vector, 0, level, lastLevel(arr), bound, kind);

@@ -46,6 +46,9 @@ union ElementValue {
     ObjectInstance* o;
 };
 
+// A nil array is ignored by shape changes, list operations and direct access
+// (reads give 0, 0.0 or nil); indexed access refuses it.
+
 // ---- creation, shape, disposal ----
 ArrayObject* arrayCreate();
 // Appends a dimension of bound hi - lo; false when 20 dimensions exist or

@@ -76,7 +76,10 @@ TEST_F(ArraysTest, DirectAccessNeedsExactlyOneDimensionAndIgnoresNil) {
         RuntimeDirectWriteStringArray(nullptr, 3, nullptr);
         RuntimeIntArrayAppend(nullptr, 1);
         RuntimeIntArraySort(nullptr);
+        RuntimeRedimStringArrayLevel(nullptr, 0, 5);
+        RuntimeArrayCreateAddIndex(nullptr, 0, 5);
     }));
+    EXPECT_TRUE(raisesOutOfBounds([&] { RuntimeArrayStartReadAccess(nullptr, 0); }));
     EXPECT_EQ(RuntimeUBound(nullptr), -1);
     RuntimeDisposeIntArray(none);
     RuntimeDisposeIntArray(two);
