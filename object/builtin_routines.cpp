@@ -10,6 +10,7 @@
 #include "loader/message_box.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "ui/window_layer.h"
 
 namespace rt {
 namespace {
@@ -21,6 +22,8 @@ const NamedRoutine kInternalRoutines[] = {
     {"shortFieldSetter", reinterpret_cast<void*>(&shortFieldSetter)},
     {"byteFieldGetter", reinterpret_cast<void*>(&byteFieldGetter)},
     {"byteFieldSetter", reinterpret_cast<void*>(&byteFieldSetter)},
+    {"windowDestructor", reinterpret_cast<void*>(&windowObjectDestructor)},
+    {"controlDestructor", reinterpret_cast<void*>(&controlObjectDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "object/object.h"
+#include "object/builtin_layouts.h"
 #include "ui/pane.h"
 
 namespace rt {

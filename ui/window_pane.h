@@ -150,3 +150,34 @@ bool visitAllWindows(WindowVisitor visitor, void* user);
 void runModalPass();
 
 }  // namespace rt
+
+namespace rt {
+// What the menu layer provides to windows: the menu bar to attach to the
+// menu-bar window or MDI frame, menu commands (WM_COMMAND without a control)
+// and the enabling of menu items (WM_INITMENU). Empty hooks: no menus.
+struct MenuHooks {
+    HMENU (*menuBar)() = nullptr;
+    void (*menuCommand)(WindowPane* window, int commandId) = nullptr;
+    void (*enableMenuItems)(WindowPane* window) = nullptr;
+};
+MenuHooks& menuHooks();
+
+// What the drawing layer provides: a new Graphics object for a pane's
+// graphics state (new reference), the drawing of a picture object at a point
+// (the Backdrop), and the window's movie players (Paint, messages).
+struct PaintHooks {
+    ObjectInstance* (*newGraphics)(Pane* pane, void* graphicsState) = nullptr;
+    void* (*newGraphicsState)(Pane* pane, HDC dc) = nullptr;
+    void (*disposeGraphicsState)(void* state) = nullptr;
+    void (*drawPicture)(void* graphicsState, ObjectInstance* picture, int x, int y) = nullptr;
+    // The cursor handle a MouseCursor object holds.
+    HCURSOR (*cursorHandle)(ObjectInstance* mouseCursor) = nullptr;
+};
+PaintHooks& paintHooks();
+
+// The application's global cursor (set through the application's MouseCursor
+// property), or null.
+using GlobalCursorProvider = HCURSOR (*)();
+void setGlobalCursorProvider(GlobalCursorProvider provider);
+HCURSOR globalCursor();
+}  // namespace rt
