@@ -2,7 +2,7 @@
 
 #include "loader/event_loop.h"
 #include "loader/runtime_state.h"
-#include "loader/startup_classes.h"
+#include "object/class_registry.h"
 
 namespace rt {
 namespace {
@@ -27,7 +27,7 @@ bool confirmApplicationQuit() {
 void raiseApplicationClose() {
     ObjRef application = ObjRef::borrow(applicationObject());
     if (!application.get()) return;
-    if (void* close = findEventHandler(application.get(), applicationEvent(ApplicationEvent::Close)))
+    if (void* close = findEventHandler(application.get(), applicationCloseEvent()))
         reinterpret_cast<void (*)(ObjectInstance*)>(close)(application.get());
 }
 

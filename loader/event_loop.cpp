@@ -4,18 +4,17 @@
 
 #include "loader/exit_cleanup.h"
 #include "loader/periodic_tasks.h"
-#include "loader/runtime_state.h"
 
 namespace rt {
 namespace {
 bool quitFlag = false;
+bool ole = false;
 HWND frameWindow = nullptr;
 POINT lastCursor = {LONG_MIN, LONG_MIN};
 DWORD lastTimerTick = 0;
 bool timerScanDone = false;
 DWORD lastBackgroundTick = 0;
 bool backgroundRun = false;
-
 
 int describedWindows() {
     auto& h = eventLoopHooks();
@@ -32,7 +31,15 @@ bool takeMessage(MSG& message) {
     bool keepTurning = (h.timerRunning && h.timerRunning()) || (h.mouseCaptured && h.mouseCaptured()) ||
                        anyPeriodicTasks() || nothingOpen();
     if (keepTurning) {
-        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // Timers and periodic tasks keep the loop turning, but a turn
+            // without a message need not spin the processor: wait up to a
+            // millisecond for input (less than the tick the timers count in).
+            // With nothing open the turn ends at once.
+            if (nothingOpen()) return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+        }
     } else {
         BOOL got = GetMessageA(&message, nullptr, 0, 0);
         if (got == -1) return false;
@@ -87,6 +94,9 @@ EventLoopHooks& eventLoopHooks() {
 
 HWND mdiFrameWindow() { return frameWindow; }
 void setMdiFrameWindow(HWND frame) { frameWindow = frame; }
+
+bool oleStarted() { return ole; }
+void setOleStarted(bool started) { ole = started; }
 
 bool quitRequested() { return quitFlag; }
 void setQuitFlag() { quitFlag = true; }

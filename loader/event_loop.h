@@ -61,6 +61,10 @@ EventLoopHooks& eventLoopHooks();
 HWND mdiFrameWindow();
 void setMdiFrameWindow(HWND frame);
 
+// OLE is started by RuntimeInit and stopped when the loop shuts down.
+bool oleStarted();
+void setOleStarted(bool started);
+
 bool quitRequested();
 void setQuitFlag();
 // Tests and a second RuntimeRun start from a lowered flag.

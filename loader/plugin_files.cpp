@@ -107,7 +107,7 @@ void bindDeferredSymbols() {
             failure = "The application could not be loaded because the plug-in routine " + symbol.text +
                       " could not be found.";
         else
-            failure = bindChain(loadedImage().code, symbol.chainHead, routine, "!" + symbol.text);
+            failure = bindChain(loadedImage().code, symbol.chainHead, routine, ("!" + symbol.text).c_str());
         if (!failure.empty()) endWithMessage(failure);
     }
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "loader/runtime_state.h"
-#include "loader/startup_classes.h"
+#include "object/class_registry.h"
 #include "object/class_table.h"
 
 namespace rt {
@@ -12,25 +12,24 @@ namespace {
 ProjectItemBuilder builders[kItemDatabase + 1] = {};
 MenuBarBuilder menuBarBuilder = nullptr;
 
-const char* builtInClassOf(uint32_t kind) {
+ClassRecord* builtInClassOf(uint32_t kind) {
     switch (kind) {
-        case kItemPicture: return "Picture";
-        case kItemMovie: return "Movie";
-        case kItemCursor: return "MouseCursor";
-        case kItemDatabase: return "Database";
-        default: return nullptr;
+        case kItemPicture: return pictureClass();
+        case kItemMovie: return movieClass();
+        case kItemCursor: return mouseCursorClass();
+        case kItemDatabase: return databaseClass();
+        default: return projectItemClass(static_cast<int>(kind));
     }
 }
 
 ObjectInstance* plainBuild(const ProjectItem& item) {
-    if (ClassRecord* cls = plainItemClass(item.kind)) {
-        ObjectInstance* object = newObject(cls);
+    ClassRecord* cls = builtInClassOf(item.kind);
+    if (!cls) return nullptr;
+    ObjectInstance* object = newObject(cls);
+    // The unnamed classes hold the value word as their one field.
+    if (item.kind >= kItemPlainObject1 && item.kind <= kItemPlainObject3)
         std::memcpy(reinterpret_cast<uint8_t*>(object) + sizeof(ObjectInstance), &item.value, 4);
-        return object;
-    }
-    const char* name = builtInClassOf(item.kind);
-    ClassRecord* cls = name ? findBuiltInClass(name) : nullptr;
-    return cls ? newObject(cls) : nullptr;
+    return object;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "loader/project_items.h"
 #include "loader/runtime_state.h"
 #include "loader/settings_stream.h"
-#include "loader/startup_classes.h"
+#include "object/class_registry.h"
 #include "object/class_table.h"
 #include "object/object.h"
 #include "object/runtime_messages.h"
@@ -20,7 +20,7 @@ namespace {
 bool initialised = false;
 
 ClassRecord* findReferencedClass(std::string_view name) {
-    if (ClassRecord* cls = findBuiltInClass(name)) return cls;
+    if (ClassRecord* cls = findClassByName(name)) return cls;
     auto& plugins = pluginHooks();
     if (plugins.findControlClass)
         if (ClassRecord* cls = plugins.findControlClass(name)) return cls;
@@ -119,7 +119,7 @@ std::string buildProjectClasses(const std::vector<ClassDescriptor>& classes) {
 }
 
 ClassRecord* findApplicationClass(const std::vector<ClassDescriptor>& classes) {
-    ClassRecord* application = builtInApplicationClass();
+    ClassRecord* application = applicationClass();
     ClassRecord* found = nullptr;
     for (int32_t i = 0; i < static_cast<int32_t>(classes.size()); ++i) {
         ClassRecord* cls = classAt(i);
@@ -140,14 +140,14 @@ void runtimeInit(const uint32_t* description) {
 
     if (startupHooks().registerWindowClasses) startupHooks().registerWindowClasses();
     if (SUCCEEDED(OleInitialize(nullptr))) setOleStarted(true);
-    buildStartupClasses();
+    buildBuiltInClasses();
     installEmbeddedPlugins();
     bindDeferredSymbols();
 
     failure = buildProjectClasses(project.classes);
     if (!failure.empty()) failDamagedImage(failure);
     ClassRecord* appClass = findApplicationClass(project.classes);
-    setApplicationClass(appClass);
+    setProjectApplicationClass(appClass);
 
     resetProjectObjects(static_cast<int>(project.items.size()));
     projectItems() = project.items;
@@ -162,9 +162,9 @@ void runtimeInit(const uint32_t* description) {
     if (settings.mdiMode && startupHooks().createMdiFrame)
         setMdiFrameWindow(startupHooks().createMdiFrame(settings.title.c_str(), 640, 480));
 
-    ObjRef application = ObjRef::adopt(newObject(appClass ? appClass : builtInApplicationClass()));
+    ObjRef application = ObjRef::adopt(newObject(appClass ? appClass : applicationClass()));
     setApplicationObject(application.get());
-    if (void* open = findEventHandler(application.get(), applicationEvent(ApplicationEvent::Open)))
+    if (void* open = findEventHandler(application.get(), applicationOpenEvent()))
         callHandler(open, application.get());
 }
 

@@ -8,7 +8,6 @@ std::vector<ObjRef>& projectObjects() {
 }
 ObjRef theApplication;
 ClassRecord* theApplicationClass = nullptr;
-bool ole = false;
 }  // namespace
 
 void resetProjectObjects(int itemCount) {
@@ -32,10 +31,7 @@ int projectObjectCount() { return static_cast<int>(projectObjects().size()) - 1;
 
 ObjectInstance* applicationObject() { return theApplication.get(); }
 void setApplicationObject(ObjectInstance* object) { theApplication = ObjRef::borrow(object); }
-ClassRecord* applicationClass() { return theApplicationClass; }
-void setApplicationClass(ClassRecord* cls) { theApplicationClass = cls; }
-
-bool oleStarted() { return ole; }
-void setOleStarted(bool started) { ole = started; }
+ClassRecord* projectApplicationClass() { return theApplicationClass; }
+void setProjectApplicationClass(ClassRecord* cls) { theApplicationClass = cls; }
 
 }  // namespace rt

@@ -1,5 +1,5 @@
 // What RuntimeInit builds and the rest of the runtime reads: the project
-// object table, the application object and class, and whether OLE was started.
+// object table and the application object and class.
 #pragma once
 
 #include <vector>
@@ -17,10 +17,7 @@ int projectObjectCount();
 // The application object and the class it was made from.
 ObjectInstance* applicationObject();  // borrowed; nil before RuntimeInit
 void setApplicationObject(ObjectInstance* object);  // takes a reference
-ClassRecord* applicationClass();  // the project's application class, or null
-void setApplicationClass(ClassRecord* cls);
-
-bool oleStarted();
-void setOleStarted(bool started);
+ClassRecord* projectApplicationClass();  // the project's application class, or null
+void setProjectApplicationClass(ClassRecord* cls);
 
 }  // namespace rt

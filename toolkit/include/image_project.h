@@ -135,4 +135,18 @@
         IMAGE_PACKED_TYPE(LIST) bytes;  \
     } name = {2, sizeof(name.bytes), IMAGE_PACKED_VALUE(LIST)}
 
+/* ---- embedded plug-in files, handed to Win32InstallPlugins ----
+ * A record: next record (or 0), size, four unused bytes, the name as a length
+ * byte and its bytes, the contents (a string literal; "\x00" escapes allowed). */
+#define IMAGE_PLUGIN_FILE(name, next_record, file_name, contents)                                             \
+    static struct {                                                                                          \
+        void* next;                                                                                          \
+        unsigned size;                                                                                       \
+        unsigned char unused[4];                                                                             \
+        unsigned char nameLength;                                                                            \
+        char fileName[sizeof(file_name) - 1];                                                                \
+        char bytes[sizeof(contents) - 1];                                                                    \
+    } name = {(void*)(next_record), 5 + (sizeof(file_name) - 1) + (sizeof(contents) - 1), {0}, sizeof(file_name) - 1, \
+              file_name, contents}
+
 #endif
