@@ -116,6 +116,7 @@ TEST_F(WindowInstantiationTest, PropertiesReachTheObjectsAndTheirPanes) {
     EXPECT_EQ(windowPosGetter(w.window, 2), 300);
     rt::WindowPane* wp = rt::windowPaneField(w.window);
     EXPECT_EQ(wp->NamedValue("RuntimeViewWindow"), 1);
+    ASSERT_TRUE(IsWindow(wp->hwnd));
     char title[32] = {};
     GetWindowTextA(wp->hwnd, title, sizeof title);
     EXPECT_STREQ(title, "Props");
