@@ -13,6 +13,7 @@
 #include "library/variant.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "ui/window_layer.h"
 
 namespace rt {
 namespace {
@@ -27,6 +28,8 @@ const NamedRoutine kInternalRoutines[] = {
     {"variantDestructor", reinterpret_cast<void*>(&variantDestructor)},
     {"collectionDestructor", reinterpret_cast<void*>(&collectionDestructor)},
     {"memoryBlockDestructor", reinterpret_cast<void*>(&memoryBlockDestructor)},
+    {"windowDestructor", reinterpret_cast<void*>(&windowObjectDestructor)},
+    {"controlDestructor", reinterpret_cast<void*>(&controlObjectDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
