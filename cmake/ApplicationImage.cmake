@@ -61,4 +61,6 @@ function(add_application_image name)
     COMMAND_EXPAND_LISTS
     COMMENT "Linking application image ${name}")
   add_custom_target(${name} ALL DEPENDS ${outputs})
+  # Test programs that run images depend on every image target.
+  set_property(GLOBAL APPEND PROPERTY APPLICATION_IMAGES ${name})
 endfunction()
