@@ -30,6 +30,8 @@ struct PortRect {
     int16_t right = 0;
 };
 
+// Ports that derive from DrawPort call detachGraphicsStates(this) first thing
+// in their destructor, while their EndDrawing still works.
 class DrawPort {
 public:
     DrawPort() = default;
@@ -80,6 +82,9 @@ public:
     HDC BeginDrawing() override;
     void EndDrawing() override;
     HBITMAP bitmap() const { return bitmap_; }
+    // The memory context while drawing is going on, else null (a bitmap
+    // selected there cannot be selected into a second context).
+    HDC activeContext() const { return drawDepth_ > 0 ? memoryDC_ : nullptr; }
 
 private:
     HBITMAP bitmap_;
