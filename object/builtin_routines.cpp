@@ -10,6 +10,9 @@
 #include "loader/message_box.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "ui/graphics_object.h"
+#include "ui/mouse_cursor.h"
+#include "ui/picture_object.h"
 
 namespace rt {
 namespace {
@@ -21,6 +24,10 @@ const NamedRoutine kInternalRoutines[] = {
     {"shortFieldSetter", reinterpret_cast<void*>(&shortFieldSetter)},
     {"byteFieldGetter", reinterpret_cast<void*>(&byteFieldGetter)},
     {"byteFieldSetter", reinterpret_cast<void*>(&byteFieldSetter)},
+    {"graphicsDestructor", reinterpret_cast<void*>(&graphicsDestructor)},
+    {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
+    {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},
+    {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
