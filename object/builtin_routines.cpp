@@ -10,6 +10,7 @@
 #include "loader/message_box.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "ui/timer.h"
 #include "ui/graphics_object.h"
 #include "ui/mouse_cursor.h"
 #include "ui/picture_object.h"
@@ -24,6 +25,7 @@ const NamedRoutine kInternalRoutines[] = {
     {"shortFieldSetter", reinterpret_cast<void*>(&shortFieldSetter)},
     {"byteFieldGetter", reinterpret_cast<void*>(&byteFieldGetter)},
     {"byteFieldSetter", reinterpret_cast<void*>(&byteFieldSetter)},
+    {"timerDestructor", reinterpret_cast<void*>(&timerDestructor)},
     {"graphicsDestructor", reinterpret_cast<void*>(&graphicsDestructor)},
     {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
     {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},

@@ -4,7 +4,7 @@
 // unchecked action runs.
 #pragma once
 
-#include "ui/controls/button_frame_pane.h"
+#include "ui/button_frame_pane.h"
 
 namespace rt {
 

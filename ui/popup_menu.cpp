@@ -1,10 +1,10 @@
-#include "ui/controls/popup_menu.h"
+#include "ui/popup_menu.h"
 
 #include <string>
 
-#include "ui/controls/control_binding_hooks.h"
-#include "ui/controls/control_events.h"
-#include "ui/controls/control_panes.h"
+#include "ui/control_binding_hooks.h"
+#include "ui/control_events.h"
+#include "ui/control_panes.h"
 #include "ui/window_pane.h"
 
 namespace rt {

@@ -1,8 +1,8 @@
-#include "ui/controls/progress_bar.h"
+#include "ui/progress_bar.h"
 
 #include <commctrl.h>
 
-#include "ui/controls/control_panes.h"
+#include "ui/control_panes.h"
 #include "ui/window_pane.h"
 
 namespace rt {

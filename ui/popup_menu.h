@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/controls/native_control_pane.h"
+#include "ui/native_control_pane.h"
 
 namespace rt {
 

@@ -1,4 +1,4 @@
-#include "ui/controls/button_frame_pane.h"
+#include "ui/button_frame_pane.h"
 
 namespace rt {
 

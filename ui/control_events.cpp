@@ -1,9 +1,14 @@
-#include "ui/controls/control_events.h"
+#include "ui/control_events.h"
 
 #include "object/class_registry.h"
+#include "ui/native_control_factories.h"
 
 namespace rt {
 namespace {
+// Every control wrapper raises its events through here, so this file is
+// linked whenever a wrapper is: register them all at start-up.
+[[maybe_unused]] const bool nativeControlsRegistered = (registerNativeControls(), true);
+
 void* handlerFor(const ObjectInstance* object, const char* declaringClass, const char* eventName) {
     if (!object) return nullptr;
     const EventDefinition* event = builtInEvent(declaringClass, eventName);

@@ -1,7 +1,7 @@
 // GroupBox: a "BUTTON" with BS_GROUPBOX; it raises no events.
 #pragma once
 
-#include "ui/controls/native_control_pane.h"
+#include "ui/native_control_pane.h"
 
 namespace rt {
 

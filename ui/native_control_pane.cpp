@@ -1,4 +1,4 @@
-#include "ui/controls/native_control_pane.h"
+#include "ui/native_control_pane.h"
 
 #include "ui/font_cache.h"
 

@@ -5,7 +5,7 @@
 // one forwards bounds, invalidation, the native handle and the title inward.
 #pragma once
 
-#include "ui/controls/native_control_pane.h"
+#include "ui/native_control_pane.h"
 
 namespace rt {
 

@@ -1,7 +1,7 @@
-#include "ui/controls/push_button.h"
+#include "ui/push_button.h"
 
-#include "ui/controls/control_events.h"
-#include "ui/controls/control_panes.h"
+#include "ui/control_events.h"
+#include "ui/control_panes.h"
 #include "ui/window_pane.h"
 
 namespace rt {

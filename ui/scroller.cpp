@@ -1,10 +1,10 @@
-#include "ui/controls/scroller.h"
+#include "ui/scroller.h"
 
 #include <algorithm>
 
 #include "object/class_registry.h"
-#include "ui/controls/control_events.h"
-#include "ui/controls/control_panes.h"
+#include "ui/control_events.h"
+#include "ui/control_panes.h"
 #include "ui/window_pane.h"
 
 namespace rt {

@@ -1,9 +1,9 @@
-#include "ui/controls/timer.h"
+#include "ui/timer.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "ui/controls/control_events.h"
+#include "ui/control_events.h"
 
 namespace rt {
 namespace {

@@ -2,7 +2,7 @@
 // maximum travels in 16 bits (PBM_SETRANGE), so larger maxima wrap.
 #pragma once
 
-#include "ui/controls/native_control_pane.h"
+#include "ui/native_control_pane.h"
 
 namespace rt {
 

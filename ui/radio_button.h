@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ui/controls/button_frame_pane.h"
+#include "ui/button_frame_pane.h"
 
 namespace rt {
 

@@ -1,4 +1,4 @@
-#include "ui/controls/control_binding_hooks.h"
+#include "ui/control_binding_hooks.h"
 
 namespace rt {
 ControlBindingHooks& controlBindingHooks() {

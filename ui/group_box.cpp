@@ -1,6 +1,6 @@
-#include "ui/controls/group_box.h"
+#include "ui/group_box.h"
 
-#include "ui/controls/control_panes.h"
+#include "ui/control_panes.h"
 #include "ui/window_pane.h"
 
 namespace rt {

@@ -1,8 +1,8 @@
-#include "ui/controls/radio_button.h"
+#include "ui/radio_button.h"
 
-#include "ui/controls/control_binding_hooks.h"
-#include "ui/controls/control_events.h"
-#include "ui/controls/control_panes.h"
+#include "ui/control_binding_hooks.h"
+#include "ui/control_events.h"
+#include "ui/control_panes.h"
 #include "ui/window_pane.h"
 
 namespace rt {

@@ -5,7 +5,7 @@
 // being made.
 #pragma once
 
-#include "ui/controls/native_control_pane.h"
+#include "ui/native_control_pane.h"
 
 namespace rt {
 

@@ -3,10 +3,10 @@
 // font at once.
 #include <cstdint>
 
-#include "ui/controls/button_frame_pane.h"
-#include "ui/controls/control_fields.h"
-#include "ui/controls/control_panes.h"
-#include "ui/controls/native_control_pane.h"
+#include "ui/button_frame_pane.h"
+#include "ui/control_fields.h"
+#include "ui/control_panes.h"
+#include "ui/native_control_pane.h"
 
 namespace rt {
 namespace {

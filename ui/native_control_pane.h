@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "object/object.h"
-#include "ui/controls/control_fields.h"
+#include "ui/control_fields.h"
 #include "ui/pane.h"
 
 namespace rt {

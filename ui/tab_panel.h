@@ -4,7 +4,7 @@
 // "Change".
 #pragma once
 
-#include "ui/controls/native_control_pane.h"
+#include "ui/native_control_pane.h"
 
 namespace rt {
 

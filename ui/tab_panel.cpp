@@ -1,12 +1,12 @@
-#include "ui/controls/tab_panel.h"
+#include "ui/tab_panel.h"
 
 #include <commctrl.h>
 
 #include <string>
 
-#include "ui/controls/control_events.h"
-#include "ui/controls/control_panes.h"
-#include "ui/controls/popup_menu.h"
+#include "ui/control_events.h"
+#include "ui/control_panes.h"
+#include "ui/popup_menu.h"
 #include "ui/window_pane.h"
 
 namespace rt {

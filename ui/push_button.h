@@ -3,7 +3,7 @@
 // BS_DEFPUSHBUTTON style.
 #pragma once
 
-#include "ui/controls/button_frame_pane.h"
+#include "ui/button_frame_pane.h"
 
 namespace rt {
 
