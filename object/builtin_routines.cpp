@@ -14,6 +14,10 @@
 #include "object/field_accessors.h"
 #include "object/string_value.h"
 #include "ui/window_layer.h"
+#include "ui/timer.h"
+#include "ui/graphics_object.h"
+#include "ui/mouse_cursor.h"
+#include "ui/picture_object.h"
 
 namespace rt {
 namespace {
@@ -30,6 +34,11 @@ const NamedRoutine kInternalRoutines[] = {
     {"memoryBlockDestructor", reinterpret_cast<void*>(&memoryBlockDestructor)},
     {"windowDestructor", reinterpret_cast<void*>(&windowObjectDestructor)},
     {"controlDestructor", reinterpret_cast<void*>(&controlObjectDestructor)},
+    {"timerDestructor", reinterpret_cast<void*>(&timerDestructor)},
+    {"graphicsDestructor", reinterpret_cast<void*>(&graphicsDestructor)},
+    {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
+    {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},
+    {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
