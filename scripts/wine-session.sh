@@ -15,8 +15,6 @@ wine_session_start() {
         export DISPLAY=":$n"
         for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
     fi
-    # A server left from a session without a display would keep its desktop.
-    wineserver -k >/dev/null 2>&1 || true
     (wineserver -p >/dev/null 2>&1 &)
     wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
