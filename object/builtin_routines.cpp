@@ -8,6 +8,8 @@
 
 #include "loader/exit_cleanup.h"
 #include "loader/message_box.h"
+#include "io/folder_item.h"
+#include "io/stream_instances.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
 
@@ -21,6 +23,10 @@ const NamedRoutine kInternalRoutines[] = {
     {"shortFieldSetter", reinterpret_cast<void*>(&shortFieldSetter)},
     {"byteFieldGetter", reinterpret_cast<void*>(&byteFieldGetter)},
     {"byteFieldSetter", reinterpret_cast<void*>(&byteFieldSetter)},
+    {"folderItemDestructor", reinterpret_cast<void*>(&folderItemDestructor)},
+    {"textInputStreamDestructor", reinterpret_cast<void*>(&textInputStreamDestructor)},
+    {"textOutputStreamDestructor", reinterpret_cast<void*>(&textOutputStreamDestructor)},
+    {"binaryStreamDestructor", reinterpret_cast<void*>(&binaryStreamDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it

@@ -1,0 +1,105 @@
+#include "io/text_streams.h"
+
+#include <cstring>
+
+#include "io/stream_instances.h"
+
+namespace rt {
+namespace {
+
+TextInputStreamInstance* inputOf(ObjectInstance* stream) {
+    auto* s = reinterpret_cast<TextInputStreamInstance*>(stream);
+    return s && s->file ? s : nullptr;
+}
+
+TextOutputStreamInstance* outputOf(ObjectInstance* stream) {
+    auto* s = reinterpret_cast<TextOutputStreamInstance*>(stream);
+    return s && s->file ? s : nullptr;
+}
+
+// Reads the next block into the buffer; false when nothing came.
+bool refill(TextInputStreamInstance* s) {
+    uint32_t got = 0;
+    if (!s->file->read(s->buffer, kTextReadBufferSize, &got)) got = 0;
+    s->readPosition = 0;
+    s->bufferCount = static_cast<int32_t>(got);
+    return got > 0;
+}
+
+StringValue* toValue(const std::string& text) { return text.empty() ? nullptr : strMake(text.data(), static_cast<int>(text.size())); }
+
+}  // namespace
+
+std::string readTextLine(ObjectInstance* stream) {
+    TextInputStreamInstance* s = inputOf(stream);
+    std::string line;
+    if (!s) return line;
+    for (;;) {
+        const uint8_t* begin = s->buffer + s->readPosition;
+        const uint8_t* end = s->buffer + s->bufferCount;
+        const uint8_t* stop = begin;
+        while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+        line.append(reinterpret_cast<const char*>(begin), stop - begin);
+        s->readPosition = static_cast<int32_t>(stop - s->buffer);
+        if (stop < end) {
+            uint8_t terminator = *stop;
+            ++s->readPosition;
+            if (terminator == '\r') {
+                // The LF of a CR LF pair may sit in the next block.
+                if (s->readPosition == s->bufferCount) refill(s);
+                if (s->readPosition < s->bufferCount && s->buffer[s->readPosition] == '\n') ++s->readPosition;
+            }
+            return line;
+        }
+        if (s->file->atEnd() || !refill(s)) return line;
+    }
+}
+
+std::string readTextRest(ObjectInstance* stream) {
+    TextInputStreamInstance* s = inputOf(stream);
+    std::string text;
+    if (!s) return text;
+    do {
+        text.append(reinterpret_cast<const char*>(s->buffer + s->readPosition), s->bufferCount - s->readPosition);
+        s->readPosition = s->bufferCount;
+    } while (refill(s));
+    return text;
+}
+
+bool textInputAtEnd(ObjectInstance* stream) {
+    TextInputStreamInstance* s = inputOf(stream);
+    return s && s->readPosition >= s->bufferCount && s->file->atEnd();
+}
+
+bool writeText(ObjectInstance* stream, std::string_view text) {
+    TextOutputStreamInstance* s = outputOf(stream);
+    return s && s->file->write(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+bool writeTextLine(ObjectInstance* stream, std::string_view text) {
+    TextOutputStreamInstance* s = outputOf(stream);
+    if (!s) return false;
+    std::string_view delimiter = strView(s->delimiter);
+    if (delimiter.empty()) delimiter = "\r\n";
+    // One write, so that a line and its end reach the file together.
+    std::string line;
+    line.reserve(text.size() + delimiter.size());
+    line.append(text).append(delimiter);
+    return s->file->write(line.data(), static_cast<uint32_t>(line.size()));
+}
+
+}  // namespace rt
+
+using namespace rt;
+
+extern "C" {
+
+StringValue* TextInputStreamReadLine(ObjectInstance* stream) { return toValue(readTextLine(stream)); }
+StringValue* TextInputStreamReadAll(ObjectInstance* stream) { return toValue(readTextRest(stream)); }
+int32_t TextInputStreamEOF(ObjectInstance* stream, int32_t) { return textInputAtEnd(stream) ? 1 : 0; }
+void TextInputStreamClose(ObjectInstance* stream) { closeStream(stream); }
+void TextOutputStreamWrite(ObjectInstance* stream, StringValue* text) { writeText(stream, strView(text)); }
+void TextOutputStreamWriteLine(ObjectInstance* stream, StringValue* text) { writeTextLine(stream, strView(text)); }
+void TextOutputStreamClose(ObjectInstance* stream) { closeStream(stream); }
+
+}  // extern "C"
