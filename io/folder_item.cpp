@@ -114,7 +114,7 @@ bool isUsablePath(std::string_view path) {
     if (path.size() > 1 && path[1] == ':') start = std::max<size_t>(start, 2);
     for (size_t i = start; i < path.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c < 32 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*' || c == ':' || c == '/')
+        if (c < 32 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*' || c == ':')
             return false;
     }
     return true;

@@ -30,6 +30,41 @@ StringValue* toValue(const std::string& text) { return text.empty() ? nullptr : 
 
 }  // namespace
 
+namespace {
+
+// Steps over the terminator at the read position; the LF of a CR LF pair may
+// sit in the next block.
+void skipTerminator(TextInputStreamInstance* s) {
+    uint8_t terminator = s->buffer[s->readPosition++];
+    if (terminator != '\r') return;
+    if (s->readPosition == s->bufferCount) refill(s);
+    if (s->readPosition < s->bufferCount && s->buffer[s->readPosition] == '\n') ++s->readPosition;
+}
+
+// The first CR or LF in [begin, end), or end.
+const uint8_t* findTerminator(const uint8_t* begin, const uint8_t* end) {
+    while (begin < end && *begin != '\r' && *begin != '\n') ++begin;
+    return begin;
+}
+
+}  // namespace
+
+StringValue* readTextLineValue(ObjectInstance* stream) {
+    TextInputStreamInstance* s = inputOf(stream);
+    if (!s) return nullptr;
+    // Most lines end inside the buffer: make the value straight from it.
+    const uint8_t* begin = s->buffer + s->readPosition;
+    const uint8_t* stop = findTerminator(begin, s->buffer + s->bufferCount);
+    if (stop < s->buffer + s->bufferCount) {
+        int n = static_cast<int>(stop - begin);
+        StringValue* line = n ? strMake(begin, n) : nullptr;
+        s->readPosition = static_cast<int32_t>(stop - s->buffer);
+        skipTerminator(s);
+        return line;
+    }
+    return toValue(readTextLine(stream));
+}
+
 std::string readTextLine(ObjectInstance* stream) {
     TextInputStreamInstance* s = inputOf(stream);
     std::string line;
@@ -37,21 +72,15 @@ std::string readTextLine(ObjectInstance* stream) {
     for (;;) {
         const uint8_t* begin = s->buffer + s->readPosition;
         const uint8_t* end = s->buffer + s->bufferCount;
-        const uint8_t* stop = begin;
-        while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+        const uint8_t* stop = findTerminator(begin, end);
         line.append(reinterpret_cast<const char*>(begin), stop - begin);
         s->readPosition = static_cast<int32_t>(stop - s->buffer);
         if (stop < end) {
-            uint8_t terminator = *stop;
-            ++s->readPosition;
-            if (terminator == '\r') {
-                // The LF of a CR LF pair may sit in the next block.
-                if (s->readPosition == s->bufferCount) refill(s);
-                if (s->readPosition < s->bufferCount && s->buffer[s->readPosition] == '\n') ++s->readPosition;
-            }
+            skipTerminator(s);
             return line;
         }
-        if (s->file->atEnd() || !refill(s)) return line;
+        // A refill at the end of the file brings nothing: the line is complete.
+        if (!refill(s)) return line;
     }
 }
 
@@ -82,10 +111,17 @@ bool writeTextLine(ObjectInstance* stream, std::string_view text) {
     std::string_view delimiter = strView(s->delimiter);
     if (delimiter.empty()) delimiter = "\r\n";
     // One write, so that a line and its end reach the file together.
-    std::string line;
-    line.reserve(text.size() + delimiter.size());
-    line.append(text).append(delimiter);
-    return s->file->write(line.data(), static_cast<uint32_t>(line.size()));
+    size_t total = text.size() + delimiter.size();
+    char small[2048];
+    std::string large;
+    char* line = small;
+    if (total > sizeof small) {
+        large.resize(total);
+        line = large.data();
+    }
+    std::memcpy(line, text.data(), text.size());
+    std::memcpy(line + text.size(), delimiter.data(), delimiter.size());
+    return s->file->write(line, static_cast<uint32_t>(total));
 }
 
 }  // namespace rt
@@ -94,7 +130,7 @@ using namespace rt;
 
 extern "C" {
 
-StringValue* TextInputStreamReadLine(ObjectInstance* stream) { return toValue(readTextLine(stream)); }
+StringValue* TextInputStreamReadLine(ObjectInstance* stream) { return readTextLineValue(stream); }
 StringValue* TextInputStreamReadAll(ObjectInstance* stream) { return toValue(readTextRest(stream)); }
 int32_t TextInputStreamEOF(ObjectInstance* stream, int32_t) { return textInputAtEnd(stream) ? 1 : 0; }
 void TextInputStreamClose(ObjectInstance* stream) { closeStream(stream); }

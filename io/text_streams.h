@@ -12,6 +12,9 @@ namespace rt {
 
 // Each takes a stream instance; a closed stream reads as empty and ignores writes.
 std::string readTextLine(ObjectInstance* stream);
+// The same as a string value (nil for an empty line), made without a copy
+// when the line ends inside the buffer.
+StringValue* readTextLineValue(ObjectInstance* stream);
 std::string readTextRest(ObjectInstance* stream);
 bool textInputAtEnd(ObjectInstance* stream);
 // False when the stream is closed or the file refused the bytes.
