@@ -1,5 +1,5 @@
 // Date values: calendar fields and TotalSeconds against a table computed with
-// another calendar implementation (tests/fixtures/make_date_fields.py), the
+// another calendar implementation (tests/fixtures/files/make_date_fields.py), the
 // 1904 origin, and the date texts.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ struct DateRow {
 };
 
 std::vector<DateRow> readDateTable() {
-    std::ifstream in(std::string(TEST_FIXTURES_DIR) + "/date_fields.txt");
+    // Wine maps the build machine's root to drive Z:.
+    std::ifstream in("Z:" + std::string(TEST_FIXTURE_DIR) + "/files/date_fields.txt");
     std::vector<DateRow> rows;
     std::string line;
     while (std::getline(in, line)) {
