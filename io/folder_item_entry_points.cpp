@@ -102,7 +102,7 @@ StringValue* fileNameGetter(ObjectInstance* f, int32_t) {
 }
 
 void fileNameSetter(ObjectInstance* f, int32_t, StringValue* name) {
-    if (!f) return;
+    if (!f || strLength(name) == 0) return;  // an empty name names no file
     std::string oldPath = folderItemPath(f);
     std::string newPath = combinePath(oldPath, strView(name), false);
     if (isUsablePath(oldPath) && isUsablePath(newPath)) MoveFileA(oldPath.c_str(), newPath.c_str());

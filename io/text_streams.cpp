@@ -2,19 +2,24 @@
 
 #include <cstring>
 
+#include "io/builtin_instances.h"
 #include "io/stream_instances.h"
 
 namespace rt {
 namespace {
 
+// Open streams of the right class only: the read buffer lies beyond the
+// end of the other streams' instances.
 TextInputStreamInstance* inputOf(ObjectInstance* stream) {
+    static ClassRecord* cls = builtInClassReady("TextInputStream");
     auto* s = reinterpret_cast<TextInputStreamInstance*>(stream);
-    return s && s->file ? s : nullptr;
+    return s && s->file && objectIsa(stream, cls) ? s : nullptr;
 }
 
 TextOutputStreamInstance* outputOf(ObjectInstance* stream) {
+    static ClassRecord* cls = builtInClassReady("TextOutputStream");
     auto* s = reinterpret_cast<TextOutputStreamInstance*>(stream);
-    return s && s->file ? s : nullptr;
+    return s && s->file && objectIsa(stream, cls) ? s : nullptr;
 }
 
 // Reads the next block into the buffer; false when nothing came.

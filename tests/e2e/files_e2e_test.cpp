@@ -27,7 +27,8 @@ TEST(FilesEndToEnd, WritesReadsCopiesRenamesDeletesAndLists) {
     ASSERT_TRUE(CopyFileA((kImages + "/files_image.exe").c_str(), exe.c_str(), FALSE));
     e2e::RunResult r = e2e::runImage(exe, dir.path());
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.messages, "Message: files done\n");
+    EXPECT_EQ(r.messages, "Open dialog: no dialog shown for the file types \"Text\"; answered as cancelled\n"
+                          "Message: files done\n");
 
     const std::string text = "first line\r\n\rsecond, after an empty one\rlast without an end";
     EXPECT_EQ(e2e::readFile(dir.file("work\\lines.txt")), text);
@@ -54,7 +55,7 @@ TEST(FilesEndToEnd, WritesReadsCopiesRenamesDeletesAndLists) {
     expected.insert(expected.end(), numbers.begin(), numbers.end());
     expected.insert(expected.end(), numbers.begin(), numbers.end());
     expected.insert(expected.end(), {"eof: 1", "renamed: renamed.txt", "renamed size: 59", "gone before: 1",
-                                     "gone after: 0", "count: 3"});
+                                     "gone after: 0", "open dialog nil: 1", "count: 3"});
     ASSERT_GE(report.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(report.begin(), report.begin() + expected.size()), expected);
     // The listing comes in the order the system gives: compare as a set.

@@ -17,6 +17,7 @@ IMAGE_STRING(unterminated, "last without an end");
 IMAGE_STRING(pascal, "pascal");
 IMAGE_STRING(raw, "raw");
 IMAGE_STRING(done, "files done");
+IMAGE_STRING(textTypes, "Text");
 
 enum { DELIMITER = 28, LITTLE_ENDIAN = 28 }; /* field offsets of TextOutputStream and BinaryStream */
 
@@ -132,6 +133,9 @@ void ImageMain(void) {
     sayInt("gone before", fileExistsGetter(gone, 0));
     FolderItemDelete(gone);
     sayInt("gone after", fileExistsGetter(gone, 0));
+
+    /* Unattended: the dialog is not shown and answers as cancelled. */
+    sayInt("open dialog nil", RuntimeGetOpenFolderItem(&textTypes) == 0);
 
     count = fileCountGetter(work, 0);
     sayInt("count", count);

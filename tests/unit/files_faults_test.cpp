@@ -52,6 +52,28 @@ TEST_F(FilesTest, UnusablePathsOpenNothingAndMakeNothing) {
     }
 }
 
+TEST_F(FilesTest, FoldersAndWrongStreamsAreNotFiles) {
+    CreateDirectoryA(path("sub").c_str(), nullptr);
+    writeBytes(path("sub\\inner.txt"), "inner");
+    rt::ObjRef sub = item("sub");
+    EXPECT_EQ(FolderItemCreateTextFile(sub.get()), nullptr);
+    EXPECT_EQ(FolderItemOpenBinaryFile(sub.get(), 1), nullptr);
+    EXPECT_EQ(readBytes(path("sub\\inner.txt")), "inner");
+    fileNameSetter(sub.get(), 0, nullptr);  // an empty name: nothing renamed, path kept
+    EXPECT_EQ(text(fileAbsolutePathGetter(sub.get(), 0)), path("sub"));
+
+    // Text operations refuse streams of the other classes.
+    writeBytes(path("b.bin"), "line\r\n");
+    rt::ObjRef binary = obj(FolderItemOpenBinaryFile(item("b.bin").get(), 1));
+    EXPECT_EQ(TextInputStreamReadLine(binary.get()), nullptr);
+    EXPECT_EQ(TextInputStreamReadAll(binary.get()), nullptr);
+    EXPECT_EQ(TextInputStreamEOF(binary.get(), 0), 0);
+    rt::Str more("more");
+    TextOutputStreamWriteLine(binary.get(), more.get());
+    binary = rt::ObjRef();
+    EXPECT_EQ(readBytes(path("b.bin")), "line\r\n");
+}
+
 TEST_F(FilesTest, ReadOnlyFilesKeepTheirBytes) {
     writeBytes(path("ro.txt"), "precious");
     rt::ObjRef f = item("ro.txt");
