@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "io/binary_stream.h"
 #include "io/folder_item.h"
 #include "io/folder_item_entry_points.h"
@@ -23,20 +24,6 @@
 #include "object/object.h"
 
 namespace {
-
-double seconds() {
-    LARGE_INTEGER t, f;
-    QueryPerformanceCounter(&t);
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-template <typename F>
-double timed(F&& f) {
-    double start = seconds();
-    f();
-    return seconds() - start;
-}
 
 volatile uint32_t sink;
 
@@ -153,16 +140,17 @@ int main() {
     std::string text = base + "_in.txt", copy = base + "_out.txt", longs = base + "_longs.bin";
 
     makeTextFile(text, 50u << 20);
-    double streams = timed([&] { streamLineCopy(text, copy); });
-    double plain = timed([&] { plainLineCopy(text, copy, 1024); });
-    double bulk = timed([&] { plainLineCopy(text, copy, 65536); });
+    double streams = bench::bestOf(3, [&] { streamLineCopy(text, copy); });
+    double plain = bench::bestOf(3, [&] { plainLineCopy(text, copy, 1024); });
+    double bulk = bench::bestOf(3, [&] { plainLineCopy(text, copy, 65536); });
     std::printf("50 MB text, line by line read and written back: %.2fs; vs ReadFile/WriteFile per block and line: %.2f"
                 " (64 KB blocks: %.2f)\n", streams, streams / plain, streams / bulk);
 
     const int count = 10000000;
-    double binary = timed([&] { streamLongs(longs, count); });
-    double plainBinary = timed([&] { plainLongs(longs, count); });
-    double blockedBinary = timed([&] { plainLongsBlocked(longs, count); });
+    // One call per value costs seconds a run: one run each.
+    double binary = bench::bestOf(1, [&] { streamLongs(longs, count); });
+    double plainBinary = bench::bestOf(1, [&] { plainLongs(longs, count); });
+    double blockedBinary = bench::bestOf(3, [&] { plainLongsBlocked(longs, count); });
     std::printf("10M 32-bit values written and read: %.2fs; vs 4-byte WriteFile/ReadFile: %.2f (64 KB blocks: %.2f)\n",
                 binary, binary / plainBinary, binary / blockedBinary);
 
