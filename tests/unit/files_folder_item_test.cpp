@@ -242,4 +242,14 @@ TEST(FilesSpecialFolders, SystemAndTemporaryFoldersExist) {
     EXPECT_EQ(text(fileAbsolutePathGetter(obj(FolderChild(t.get(), name.get())).get(), 0)), std::string(temp) + "x");
 }
 
+TEST_F(FilesTest, LaunchOpensTheFileWithItsProgram) {
+    // A batch file's program is the command interpreter: it leaves a mark.
+    std::string mark = path("mark.txt");
+    writeBytes(path("go.bat"), "@echo launched> \"" + mark + "\"\r\n");
+    FolderItemLaunch(item("go.bat").get());
+    for (int i = 0; i < 100 && readBytes(mark) == "<missing>"; ++i) Sleep(100);
+    EXPECT_EQ(readBytes(mark).substr(0, 8), "launched");
+    FolderItemLaunch(item("missing.bat").get());  // nothing to open: no crash, no window
+}
+
 }  // namespace
