@@ -247,7 +247,7 @@ TEST_F(FilesTest, LaunchOpensTheFileWithItsProgram) {
     std::string mark = path("mark.txt");
     writeBytes(path("go.bat"), "@echo launched> \"" + mark + "\"\r\n");
     FolderItemLaunch(item("go.bat").get());
-    for (int i = 0; i < 100 && readBytes(mark) == "<missing>"; ++i) Sleep(100);
+    for (int i = 0; i < 100 && readBytes(mark).rfind("launched", 0) != 0; ++i) Sleep(100);
     EXPECT_EQ(readBytes(mark).substr(0, 8), "launched");
     FolderItemLaunch(item("missing.bat").get());  // nothing to open: no crash, no window
 }
