@@ -3,7 +3,6 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "io/builtin_instances.h"
@@ -67,8 +66,9 @@ std::vector<int> driveBits(uint32_t mask) {
 }
 
 bool dialogsDiverted(const char* which, std::string_view names) {
-    const char* file = std::getenv("RUNTIME_MESSAGE_FILE");
-    if (!file || !*file) return false;
+    char file[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("RUNTIME_MESSAGE_FILE", file, sizeof file);
+    if (n == 0 || n >= sizeof file) return false;
     std::string text = "no dialog shown for the file types \"" + std::string(names) + "\"; answered as cancelled";
     showMessageWithCaption(which, text.c_str());
     return true;

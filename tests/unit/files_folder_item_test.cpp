@@ -3,7 +3,6 @@
 #include "files_test_support.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
 #include "io/date_value.h"
@@ -212,11 +211,9 @@ TEST(FilesTypes, BestMatchingProjectFileType) {
 TEST_F(FilesTest, DialogsAreAnsweredAsCancelledWhenMessagesAreDiverted) {
     std::string log = path("messages.txt");
     SetEnvironmentVariableA("RUNTIME_MESSAGE_FILE", log.c_str());
-    _putenv_s("RUNTIME_MESSAGE_FILE", log.c_str());
     rt::Str types("Text");
     EXPECT_EQ(RuntimeGetOpenFolderItem(types.get()), nullptr);
     EXPECT_EQ(RuntimeGetSaveFolderItem(types.get()), nullptr);
-    _putenv_s("RUNTIME_MESSAGE_FILE", "");
     SetEnvironmentVariableA("RUNTIME_MESSAGE_FILE", nullptr);
     std::string messages = readBytes(log);
     EXPECT_NE(messages.find("Open dialog: "), std::string::npos) << messages;
