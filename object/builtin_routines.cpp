@@ -8,10 +8,18 @@
 
 #include "loader/exit_cleanup.h"
 #include "loader/message_box.h"
+#include "library/collection.h"
+#include "library/memory_block.h"
+#include "library/variant.h"
 #include "io/folder_item.h"
 #include "io/stream_instances.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "ui/window_layer.h"
+#include "ui/timer.h"
+#include "ui/graphics_object.h"
+#include "ui/mouse_cursor.h"
+#include "ui/picture_object.h"
 
 namespace rt {
 namespace {
@@ -23,6 +31,16 @@ const NamedRoutine kInternalRoutines[] = {
     {"shortFieldSetter", reinterpret_cast<void*>(&shortFieldSetter)},
     {"byteFieldGetter", reinterpret_cast<void*>(&byteFieldGetter)},
     {"byteFieldSetter", reinterpret_cast<void*>(&byteFieldSetter)},
+    {"variantDestructor", reinterpret_cast<void*>(&variantDestructor)},
+    {"collectionDestructor", reinterpret_cast<void*>(&collectionDestructor)},
+    {"memoryBlockDestructor", reinterpret_cast<void*>(&memoryBlockDestructor)},
+    {"windowDestructor", reinterpret_cast<void*>(&windowObjectDestructor)},
+    {"controlDestructor", reinterpret_cast<void*>(&controlObjectDestructor)},
+    {"timerDestructor", reinterpret_cast<void*>(&timerDestructor)},
+    {"graphicsDestructor", reinterpret_cast<void*>(&graphicsDestructor)},
+    {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
+    {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},
+    {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
     {"folderItemDestructor", reinterpret_cast<void*>(&folderItemDestructor)},
     {"textInputStreamDestructor", reinterpret_cast<void*>(&textInputStreamDestructor)},
     {"textOutputStreamDestructor", reinterpret_cast<void*>(&textOutputStreamDestructor)},
