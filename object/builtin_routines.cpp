@@ -11,6 +11,8 @@
 #include "library/collection.h"
 #include "library/memory_block.h"
 #include "library/variant.h"
+#include "io/folder_item.h"
+#include "io/stream_instances.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
 #include "ui/window_layer.h"
@@ -39,6 +41,10 @@ const NamedRoutine kInternalRoutines[] = {
     {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
     {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},
     {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
+    {"folderItemDestructor", reinterpret_cast<void*>(&folderItemDestructor)},
+    {"textInputStreamDestructor", reinterpret_cast<void*>(&textInputStreamDestructor)},
+    {"textOutputStreamDestructor", reinterpret_cast<void*>(&textOutputStreamDestructor)},
+    {"binaryStreamDestructor", reinterpret_cast<void*>(&binaryStreamDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
