@@ -34,6 +34,25 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
+const MethodNode* findMethodUpward(const ClassRecord* cls, const StringValue* name) {
+    for (const ClassRecord* c = cls; c; c = c->superclass)
+        for (const MethodNode* m = c->methods.first; m; m = m->next)
+            if (nameEqual(m->name, name)) return m;
+    return nullptr;
+}
+
+// Whether cls has a method of the same name and parameter types for every
+// method of the interface (what the interface tables of start-up require).
+bool implementsAll(const ClassRecord* cls, const ClassRecord* iface) {
+    for (const MethodNode* m = iface->methods.first; m; m = m->next) {
+        const MethodNode* impl = findMethodUpward(cls, m->name);
+        if (!impl || impl->entry.parameterCount != m->entry.parameterCount) return false;
+        for (int32_t i = 0; i < m->entry.parameterCount; ++i)
+            if (impl->entry.parameters[i].type != m->entry.parameters[i].type) return false;
+    }
+    return true;
+}
+
 void addInterfaces(ClassRecord* cls, const char* list) {
     std::string_view names;
     if (!list || !readPluginText(list, names)) return;
@@ -42,7 +61,15 @@ void addInterfaces(ClassRecord* cls, const char* list) {
         std::string_view name = trimmed(names.substr(0, comma));
         names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
         ClassRecord* iface = name.empty() ? nullptr : findClassForPlugins(name);
-        if (iface && iface->isInterface) addInterface(cls, iface);
+        if (!iface || !iface->isInterface) continue;
+        // An interface the control does not fully implement would leave empty
+        // slots in its interface table: it is not added.
+        if (!implementsAll(cls, iface)) {
+            addDiagnostic("Invalid plugin interface: " + std::string(strView(cls->name)) + " does not implement " +
+                          std::string(name));
+            continue;
+        }
+        addInterface(cls, iface);
     }
 }
 

@@ -73,13 +73,15 @@ static MethodDefinition shoutMethod = {shout, 0, "Shout(s As String) As String"}
 static void gaugeConstructed(void* self) { (void)self; ++gaugesConstructed; }
 static void gaugeDestroying(void* self) { (void)self; ++gaugesDestroyed; }
 static int gaugeReset(void* self) { *(int*)((char*)self + 96) = 0; return 1; }
+static void gaugePerformAction(void* self) { *(int*)((char*)self + 96) += 1; }
 static ExportEntry exportsTable[] = {{0, gaugeReset, 0}};
 static ControlBehaviour gaugeBehaviour = {gaugeConstructed, gaugeDestroying, {0}};
 static PropertyDefinition gaugeProperties[] = {{0, "Level", "Integer", 1, AUTOMATIC, AUTOMATIC, 4, {0}}};
-static MethodDefinition gaugeMethods[] = {{gaugeReset, 0, "Reset"}};
+static MethodDefinition gaugeMethods[] = {{gaugeReset, 0, "Reset"}, {gaugePerformAction, 0, "PerformAction"}};
 static NamedRoutine gaugeRoutines[] = {{"ResetHook", 0}};
-static ControlDefinition gaugeControl = {4, "Gauge", 16, 1, 0, 0, 0, 0, gaugeProperties, 1, gaugeMethods, 1, 0, 0,
-                                         &gaugeBehaviour, 0, gaugeRoutines, 1, "actionSource, NoSuchInterface"};
+static ControlDefinition gaugeControl = {4, "Gauge", 16, 1, 0, 0, 0, 0, gaugeProperties, 1, gaugeMethods, 2, 0, 0,
+                                         &gaugeBehaviour, 0, gaugeRoutines, 1,
+                                         "actionNotificationReceiver, actionSource,NoSuchInterface"};
 
 /* ---- a data source ---- */
 static void* openSource(void* a, void* b) { return (char*)a + 10 * (int)(long)b; }

@@ -195,12 +195,19 @@ TEST_F(PluginLoadingTest, ControlsGetTheirPaneFactoryNamedRoutinesAndInterfaces)
     }
     EXPECT_TRUE(createPane);
     EXPECT_TRUE(resetHook);
-    int interfaces = 0;
-    for (const InterfaceEntry* e = gauge->interfaces.first; e; e = e->next) {
-        ++interfaces;
-        EXPECT_EQ(e->interfaceClass, rt::findClassByName("actionSource"));
-    }
-    EXPECT_EQ(interfaces, 1);  // the unknown name is skipped
+    // Of the three names, only the interface the control fully implements is added.
+    ASSERT_NE(gauge->interfaces.first, nullptr);
+    EXPECT_EQ(gauge->interfaces.first->interfaceClass, rt::findClassByName("actionNotificationReceiver"));
+    EXPECT_EQ(gauge->interfaces.first->next, nullptr);
+    EXPECT_TRUE(diagnosed("Invalid plugin interface: Gauge does not implement actionSource"));
+
+    rt::buildInterfaceTables();
+    rt::ObjRef instance = rt::ObjRef::adopt(PluginNewInstance("Gauge"));
+    using Perform = void (*)(void*);
+    auto perform = reinterpret_cast<Perform>(GetInterfaceRoutine(instance.get(), "actionNotificationReceiver", "PerformAction"));
+    ASSERT_NE(perform, nullptr);
+    perform(instance.get());
+    EXPECT_EQ(*reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(instance.get()) + 96), 1);
 }
 
 TEST_F(PluginLoadingTest, EventsAreRegisteredAndHandedBackToThePlugin) {
