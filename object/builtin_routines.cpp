@@ -11,6 +11,10 @@
 #include "library/collection.h"
 #include "library/memory_block.h"
 #include "library/variant.h"
+#include "io/clipboard_entry_points.h"
+#include "io/serial_entry_points.h"
+#include "io/socket_entry_points.h"
+#include "io/thread_objects.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
 
@@ -27,6 +31,17 @@ const NamedRoutine kInternalRoutines[] = {
     {"variantDestructor", reinterpret_cast<void*>(&variantDestructor)},
     {"collectionDestructor", reinterpret_cast<void*>(&collectionDestructor)},
     {"memoryBlockDestructor", reinterpret_cast<void*>(&memoryBlockDestructor)},
+    {"socketConstructor", reinterpret_cast<void*>(&socketConstructor)},
+    {"socketDestructor", reinterpret_cast<void*>(&socketDestructor)},
+    {"serialConstructor", reinterpret_cast<void*>(&serialConstructor)},
+    {"serialDestructor", reinterpret_cast<void*>(&serialDestructor)},
+    {"serialPortDestructor", reinterpret_cast<void*>(&serialPortDestructor)},
+    {"serialLookaheadGetter", reinterpret_cast<void*>(&serialLookaheadGetter)},
+    {"clipboardDestructor", reinterpret_cast<void*>(&clipboardDestructor)},
+    {"semaphoreConstructor", reinterpret_cast<void*>(&semaphoreConstructor)},
+    {"semaphoreDestructor", reinterpret_cast<void*>(&semaphoreDestructor)},
+    {"criticalSectionConstructor", reinterpret_cast<void*>(&criticalSectionConstructor)},
+    {"criticalSectionDestructor", reinterpret_cast<void*>(&criticalSectionDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
