@@ -16,7 +16,7 @@ serial_pair_start() {
         echo "serial-pair: socat made no pseudo-terminals" >&2
         return 0
     fi
-    wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d "$dir/ttyA" /f >/dev/null 2>&1 &&
+    wine reg add 'HKLM\Software\Wine\Ports' /v COM5 /t REG_SZ /d "$dir/ttyA" /f >/dev/null 2>&1 </dev/null &&
         wine reg add 'HKLM\Software\Wine\Ports' /v COM6 /t REG_SZ /d "$dir/ttyB" /f >/dev/null 2>&1 </dev/null ||
         { echo "serial-pair: the ports could not be entered in Wine's registry" >&2; return 0; }
     wineserver -k >/dev/null 2>&1 || true

@@ -47,7 +47,16 @@ struct Peer {
         getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
         return ntohs(a.sin_port);
     }
-    Peer accept() const { return Peer(::accept(s, nullptr, nullptr)); }
+    // Waits at most 5 s, so that a socket that never connects fails the test
+    // instead of hanging it.
+    Peer accept() const {
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(s, &ready);
+        timeval limit{5, 0};
+        if (select(0, &ready, nullptr, nullptr, &limit) != 1) return Peer();
+        return Peer(::accept(s, nullptr, nullptr));
+    }
     bool connectTo(int port) {
         s = socket(AF_INET, SOCK_STREAM, 0);
         limit();
@@ -85,6 +94,7 @@ struct DeviceSocketTest : ::testing::Test {
                                     {"SendComplete", &recordEvent<kSent>}});
     }
     void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display: Wine cannot make the sockets' notification windows";
         seenEvents().clear();
         control = rt::newObject(cls);
     }
