@@ -38,6 +38,21 @@ std::string pathOfDevice(const std::string& name) {
     return isCom ? "\\\\.\\" + name : name;
 }
 
+// While a port is open, a thread timer wakes the message loop now and then so
+// that its tick notices received bytes even when no other message comes.
+constexpr UINT kWakeInterval = 50;
+UINT_PTR wakeTimer = 0;
+
+void updateWakeTimer() {
+    const auto& list = devices();
+    bool anyOpen = std::any_of(list.begin(), list.end(), [](const SerialDevice* d) { return d->isOpen(); });
+    if (anyOpen && !wakeTimer) wakeTimer = SetTimer(nullptr, 0, kWakeInterval, nullptr);
+    if (!anyOpen && wakeTimer) {
+        KillTimer(nullptr, wakeTimer);
+        wakeTimer = 0;
+    }
+}
+
 }  // namespace
 
 uint32_t serialBaudRate(int32_t index) {
@@ -55,9 +70,9 @@ SerialDevice::SerialDevice(ObjectInstance* control) : control_(control) {
 }
 
 SerialDevice::~SerialDevice() {
-    close();
     auto& list = devices();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    close();
 }
 
 std::string SerialDevice::deviceName() const {
@@ -77,6 +92,7 @@ bool SerialDevice::open() {
     timeouts.ReadIntervalTimeout = MAXDWORD;
     SetCommTimeouts(handle_, &timeouts);
     if (work_.empty()) work_.resize(kWorkBufferSize);
+    updateWakeTimer();
     return true;
 }
 
@@ -99,6 +115,7 @@ void SerialDevice::close() {
     received_.clear();
     std::vector<char>().swap(work_);
     dataArrived_ = false;
+    updateWakeTimer();
 }
 
 bool SerialDevice::collect() {

@@ -58,6 +58,12 @@ struct FarEnd {
     }
 };
 
+DWORD WINAPI postLate(void* threadId) {
+    Sleep(3000);
+    PostThreadMessageA(static_cast<DWORD>(reinterpret_cast<uintptr_t>(threadId)), WM_NULL, 0, 0);
+    return 0;
+}
+
 struct DeviceSerialTest : ::testing::Test {
     static void SetUpTestSuite() {
         ensureRuntime();
@@ -143,6 +149,36 @@ TEST_F(DeviceSerialTest, WritesAndReadsBothWaysThroughThePort) {
     EXPECT_EQ(take(serialLookaheadGetter(serial, 0)), "");
     serialClose(serial);
     EXPECT_FALSE(device()->isOpen());
+}
+
+TEST_F(DeviceSerialTest, WaitingLoopWakesUpForReceivedBytes) {
+    PortPair pair;
+    if (!serialPair(&pair)) GTEST_SKIP() << kNoPair;
+    set(L::serial::Port, static_cast<int16_t>(pair.control - 1));
+    ASSERT_EQ(serialOpen(serial), 1);
+    FarEnd peer(pair.peer);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    // Should the loop never wake by itself, a message posted late unblocks it.
+    const DWORD main = GetCurrentThreadId();
+    HANDLE watchdog = CreateThread(nullptr, 0, &postLate, reinterpret_cast<void*>(static_cast<uintptr_t>(main)), 0, nullptr);
+    // With a window open and no timers, the loop waits for messages.
+    auto& hooks = rt::eventLoopHooks();
+    auto saved = hooks.describedWindowCount;
+    hooks.describedWindowCount = [] { return 1; };
+    peer.write("q");
+    DWORD start = GetTickCount();
+    while (count(kData) == 0 && GetTickCount() - start < 2000) {
+        rt::runLoopIteration();
+        rt::clearQuitFlag();
+    }
+    hooks.describedWindowCount = saved;
+    EXPECT_EQ(count(kData), 1);
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    serialClose(serial);
+    WaitForSingleObject(watchdog, 5000);
+    CloseHandle(watchdog);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 TEST_F(DeviceSerialTest, ResetAppliesTheSettingsToTheOpenPort) {
