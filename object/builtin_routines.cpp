@@ -13,6 +13,8 @@
 #include "library/variant.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "ui/edit_field_pane.h"
+#include "ui/menu_bar.h"
 #include "ui/window_layer.h"
 #include "ui/timer.h"
 #include "ui/graphics_object.h"
@@ -39,6 +41,8 @@ const NamedRoutine kInternalRoutines[] = {
     {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
     {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},
     {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
+    {"menuItemDestructor", reinterpret_cast<void*>(&menuItemDestructor)},
+    {"editFieldDestructor", reinterpret_cast<void*>(&editFieldDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
