@@ -604,7 +604,7 @@ constexpr ClassSpec kControlClasses[] = {
     {"Listbox", nullptr, 332, "RectControl", kListboxProperties, kListboxMethods, kListboxEvents, kListboxInterfaces, kNamed, nullptr, nullptr},
     {"Sys$ListboxAction", nullptr, 32, nullptr, {}, kListboxActionMethods, {}, kActionSourceOnly, kHidden, nullptr, nullptr},
     {"listColumnValueProvider", nullptr, 36, nullptr, {}, kListColumnValueProviderMethods, {}, kListColumnValueProviderInterfaces, kHidden, nullptr, nullptr},
-    {"EditField", nullptr, 136, "RectControl", kEditFieldProperties, kEditFieldMethods, kEditFieldEvents, kStringInterfaceOnly, kNamed, nullptr, nullptr},
+    {"EditField", nullptr, 136, "RectControl", kEditFieldProperties, kEditFieldMethods, kEditFieldEvents, kStringInterfaceOnly, kNamed, nullptr, "editFieldDestructor"},
     {"Line", nullptr, 112, "Control", kLineProperties, {}, {}, {}, kNamed, nullptr, nullptr},
     {"ScrollBar", nullptr, 116, "RectControl", kScrollerProperties, {}, kScrollBarEvents, {}, kNamed, nullptr, nullptr},
     {"Slider", nullptr, 116, "RectControl", kScrollerProperties, {}, kSliderEvents, {}, kNamed, nullptr, nullptr},

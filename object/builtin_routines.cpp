@@ -19,6 +19,8 @@
 #include "io/thread_objects.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "ui/edit_field_pane.h"
+#include "ui/menu_bar.h"
 #include "ui/window_layer.h"
 #include "ui/timer.h"
 #include "ui/graphics_object.h"
@@ -60,6 +62,8 @@ const NamedRoutine kInternalRoutines[] = {
     {"semaphoreDestructor", reinterpret_cast<void*>(&semaphoreDestructor)},
     {"criticalSectionConstructor", reinterpret_cast<void*>(&criticalSectionConstructor)},
     {"criticalSectionDestructor", reinterpret_cast<void*>(&criticalSectionDestructor)},
+    {"menuItemDestructor", reinterpret_cast<void*>(&menuItemDestructor)},
+    {"editFieldDestructor", reinterpret_cast<void*>(&editFieldDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
