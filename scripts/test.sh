@@ -12,4 +12,4 @@ trap 'wine_session_stop; serial_pair_stop' EXIT
 serial_pair_start
 wine_session_start
 ctest --test-dir "$build/toolkit" --output-on-failure
-ctest --test-dir "$build" --output-on-failure --timeout 900
+ctest --test-dir "$build" --output-on-failure --timeout 600
