@@ -131,4 +131,11 @@ bool JoinCursor::updateRow(const std::vector<ColumnChange>& changes) {
     return slots_[0].cursor->updateRow(mapped);
 }
 
+bool JoinCursor::columnIdentity(int column, std::string& name, std::string& identity) {
+    if (column < 0 || column >= columnCount()) return false;
+    const BoundItem& b = items_[column];
+    if (b.table < 0 || !slots_[b.table].cursor) return false;
+    return slots_[b.table].cursor->columnIdentity(b.position, name, identity);
+}
+
 }  // namespace rt::db

@@ -18,6 +18,7 @@ public:
     bool next() override { return advance(0); }
     bool deleteRow() override;
     bool updateRow(const std::vector<ColumnChange>& changes) override;
+    bool columnIdentity(int column, std::string& name, std::string& identity) override;
     // Sorting needs the hidden items (ORDER BY and GROUP BY columns) too.
     void exposeHidden() { exposeHidden_ = true; }
 

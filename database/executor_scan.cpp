@@ -1,5 +1,7 @@
 #include "database/executor_scan.h"
 
+#include <cstdio>
+
 #include "database/text_values.h"
 #include "object/string_value.h"
 
@@ -156,6 +158,47 @@ bool TableCursor::updateRow(const std::vector<ColumnChange>& changes) {
         byIndex.emplace_back(columns_[column]->index, text);
     }
     return tables_.replaceFromText(*tree_, schema_, byIndex);
+}
+
+namespace {
+// One key column as column=literal, in the form a WHERE clause reads back.
+bool identityPart(const ColumnSchema& column, const Value& v, std::string& out) {
+    out += column.name + "=";
+    char buffer[48];
+    switch (v.type) {
+    case kTypeNull: return true;
+    case kTypeSmallInt: case kTypeInteger: out += std::to_string(v.integer); return true;
+    case kTypeFloat: case kTypeDouble: out += numberText(v.real); return true;
+    case kTypeVarChar: case kTypeForeignText:
+        out += '\'';
+        for (char c : v.text) out += c == '\'' ? std::string("''") : std::string(1, c);
+        out += '\'';
+        return true;
+    case kTypeDate: case kTypeTime:
+        std::snprintf(buffer, sizeof buffer, v.type == kTypeDate ? "'%u-%u-%u'" : "'%u:%u:%u'", v.parts[0], v.parts[1],
+                      v.parts[2]);
+        out += buffer;
+        return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+bool TableCursor::columnIdentity(int column, std::string& name, std::string& identity) {
+    if (!onRow_ || column < 0 || column >= columnCount()) return false;
+    uint32_t length;
+    const uint8_t* e = tree_->entry(&length);
+    if (!e) return false;
+    name = schema_.name + "!" + columns_[column]->name;
+    identity.clear();
+    for (size_t k = 0; k < schema_.keyColumns.size(); ++k) {
+        const ColumnSchema* key = schema_.columnByIndex(schema_.keyColumns[k]);
+        Value v;
+        if (!key || !readColumn(e, length, key->index, v)) return false;
+        if (k) identity += " and ";
+        if (!identityPart(*key, v, identity)) return false;
+    }
+    return true;
 }
 
 }  // namespace rt::db

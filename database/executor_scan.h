@@ -37,6 +37,7 @@ public:
     bool next() override;
     bool deleteRow() override;
     bool updateRow(const std::vector<ColumnChange>& changes) override;
+    bool columnIdentity(int column, std::string& name, std::string& identity) override;
     bool close();
 
 private:
