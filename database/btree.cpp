@@ -341,7 +341,16 @@ bool BTreeCursor::markDeleted() {
     if (state_ != State::OnEntry) return false;
     CachedPage* p = page(path_.back().page, true);
     if (!p || !store_.markChanged(p)) return false;
-    store_.stamp(p->area() + path_.back().offset, kDeleted);
+    uint8_t* e = p->area() + path_.back().offset;
+    if (e[2] == kLive && getU24(e + 3) == store_.stampOfTransaction()) {
+        // Made in this very transaction: it must stay deleted even if the
+        // transaction is rolled back (which revives entries deleted under the
+        // current stamp), so it is marked as a deletion no rollback touches.
+        e[2] = kDeleted;
+        e[3] = e[4] = e[5] = 0;
+        return true;
+    }
+    store_.stamp(e, kDeleted);
     return true;
 }
 

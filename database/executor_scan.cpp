@@ -8,19 +8,25 @@
 namespace rt::db {
 
 bool likeMatch(std::string_view text, std::string_view pattern) {
-    size_t t = 0;
-    for (size_t p = 0; p < pattern.size(); ++p) {
-        char c = pattern[p];
-        if (c == '%') {
-            for (size_t from = t; from <= text.size(); ++from)
-                if (likeMatch(text.substr(from), pattern.substr(p + 1))) return true;
+    // Iterative match remembering only the last '%': linear in practice and
+    // never exponential, whatever the number of '%' in the pattern.
+    size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '%') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
             return false;
         }
-        if (t == text.size()) return false;
-        if (c != '_' && c != text[t]) return false;
-        ++t;
     }
-    return t == text.size();
+    while (p < pattern.size() && pattern[p] == '%') ++p;
+    return p == pattern.size();
 }
 
 namespace {
@@ -103,6 +109,7 @@ std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string
     cursor->tree_ = tables.openTree(*schema);
     if (!cursor->tree_) return nullptr;
     ++schema->useCount;
+    cursor->closed_ = false;
     return cursor;
 }
 

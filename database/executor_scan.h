@@ -50,7 +50,7 @@ private:
     std::unique_ptr<BoundCondition> condition_;
     std::unique_ptr<BTreeCursor> tree_;
     bool onRow_ = false;
-    bool closed_ = false;
+    bool closed_ = true;  // until open has the tree: a half-made cursor closes nothing
 };
 
 }  // namespace rt::db
