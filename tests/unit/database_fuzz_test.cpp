@@ -47,7 +47,7 @@ private:
         case 4: return "'" + std::to_string(pick(25)) + ":" + std::to_string(pick(60)) + "'";
         case 5: return pick(2) ? "'true'" : "'false'";
         case 6: return "'it''s " + word() + "'";
-        case 7: return "'" + std::string(size_t(pick(3) ? pick(40) : 3000 + pick(6000)), char('a' + pick(26))) + "'";
+        case 7: return "'" + std::string(size_t(pick(3) ? pick(40) : pick(10) ? 300 + pick(600) : 3000 + pick(6000)), char('a' + pick(26))) + "'";
         default: return column();
         }
     }
