@@ -36,7 +36,7 @@ private:
     bool advance(size_t k);
     bool openTable(size_t k);
     ConditionPtr conditionFor(size_t k, const ConditionPtr& node);
-    bool currentText(size_t table, const std::string& column, std::string& text);
+    bool currentText(size_t table, const std::string& column, std::string& text, bool* isNull);
     int tableIndex(const std::string& queryName) const;
 
     Tables& tables_;

@@ -54,6 +54,7 @@ std::unique_ptr<BoundCondition> bind(const TableSchema& t, const Condition* c, b
         b->right = bind(t, c->rightSide.get(), ok);
         return b;
     }
+    if (c->op == kOpNever) return b;
     b->columnName = c->leftColumn;
     b->column = t.column(c->leftColumn);
     b->literal = c->right;
@@ -139,6 +140,7 @@ bool TableCursor::evaluate(const BoundCondition* c) {
     if (!c) return true;
     if (c->op == kOpAnd) return evaluate(c->left.get()) && evaluate(c->right.get());
     if (c->op == kOpOr) return evaluate(c->left.get()) || evaluate(c->right.get());
+    if (c->op == kOpNever) return false;
     uint32_t length;
     const uint8_t* e = tree_->entry(&length);
     Value v;

@@ -47,6 +47,7 @@ TEST_F(DatabaseQuery, SelectsFiltersJoinsSortsAndGroups) {
         {"select id from staff where born = '1990-12-31' or id = 1", "1;3"},
         {"select id, active from staff where id <= 3", "1|true;2|true;3|false"},
         {"select id from staff where id = name", "1;2;3;4"},  // two unqualified columns: dropped
+        {"select s.id, t.id from staff s, staff t where s.pay = t.pay", "1|1;2|2;3|3"},  // NULL joins nothing
         {"select staff.name, d.title from staff, dept d where staff.dept = d.code and staff.id < 3",
          "Smith|Operations;Smithson|Development"},
         {"select d.title, s.city, staff.id from dept d, site s, staff where d.code = s.dept and "
