@@ -109,6 +109,7 @@ std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string
     }
     cursor->tree_ = tables.openTree(*schema);
     if (!cursor->tree_) return nullptr;
+    cursor->findSeekKey();
     ++schema->useCount;
     cursor->closed_ = false;
     return cursor;
@@ -148,11 +149,43 @@ bool TableCursor::evaluate(const BoundCondition* c) {
     return compareValue(v, c->op, c->literal);
 }
 
+// With "key = integer" among the top-level conjuncts, where the key is the
+// table's first primary-key column and an integer, only the entries under that
+// key prefix can match: the cursor seeks there instead of walking the table.
+void TableCursor::findSeekKey() {
+    if (schema_.keyColumns.empty()) return;
+    const ColumnSchema* key = schema_.columnByIndex(schema_.keyColumns.front());
+    if (!key || key->type != kTypeInteger) return;
+    std::vector<const BoundCondition*> pending = {condition_.get()};
+    while (!pending.empty()) {
+        const BoundCondition* c = pending.back();
+        pending.pop_back();
+        if (!c) continue;
+        if (c->op == kOpAnd) {
+            pending.push_back(c->left.get());
+            pending.push_back(c->right.get());
+        } else if (c->op == kOpEqual && c->column == key) {
+            seekKey_.clear();
+            appendKeyPart(Value::ofInteger(textToInteger(c->literal)), seekKey_);
+            return;
+        }
+    }
+}
+
 bool TableCursor::next() {
     if (closed_) return false;
-    while (tree_->next()) {
+    for (;;) {
+        bool moved;
+        if (!seekKey_.empty() && !sought_) {
+            sought_ = true;
+            moved = tree_->seek(seekKey_) && (tree_->onEntry() || tree_->next());
+        } else {
+            moved = tree_->next();
+        }
+        if (!moved || (!seekKey_.empty() && !tree_->keyStartsWith(seekKey_))) break;
         if (evaluate(condition_.get())) return onRow_ = true;
     }
+    onRow_ = false;
     close();  // exhausted: replays deferred records
     return false;
 }

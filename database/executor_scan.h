@@ -43,6 +43,7 @@ public:
 private:
     TableCursor(Tables& tables, TableSchema& schema) : tables_(tables), schema_(schema) {}
     bool evaluate(const BoundCondition* c);
+    void findSeekKey();
 
     Tables& tables_;
     TableSchema& schema_;
@@ -50,6 +51,8 @@ private:
     std::unique_ptr<BoundCondition> condition_;
     std::unique_ptr<BTreeCursor> tree_;
     bool onRow_ = false;
+    Bytes seekKey_;  // key prefix every matching row starts with, or empty to walk all
+    bool sought_ = false;
     bool closed_ = true;  // until open has the tree: a half-made cursor closes nothing
 };
 
