@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "database/builtin_engine_ops.h"
+#include "loader/project_items.h"
 #include "object/class_registry.h"
 
 namespace rt::db {
@@ -20,9 +21,18 @@ bool isA(ObjectInstance* o, const char* name) {
 }
 
 ObjectInstance* make(const char* name) {
+    // Instances need their full size, which only the built classes have.
+    if (!builtInClassesBuilt()) buildBuiltInClasses();
     ClassRecord* cls = builtInClass(name);
     return cls ? newObject(cls) : nullptr;
 }
+
+// Project item kind 10: a Database opened on first use from the item's string.
+ObjectInstance* buildProjectDatabase(const ProjectItem& item) {
+    std::string_view descriptor(reinterpret_cast<const char*>(item.bytes), item.bytes ? item.length : 0);
+    return newDeferredDatabase(descriptor, int32_t(item.value), int32_t(item.valueB));
+}
+const bool projectBuilderInstalled = (setProjectItemBuilder(kItemDatabase, &buildProjectDatabase), true);
 
 // The runtime's Str: 7 digits, fixed between 1e-05 and 1e6 with trailing zeros dropped.
 std::string numberText7(double x) {

@@ -100,9 +100,13 @@ bool FileObject::setLength(uint32_t length) {
 }
 
 bool FileObject::atEnd() {
+    if (handle_ == -1) return true;
+    // One position query and the size, rather than three seeks.
+    LARGE_INTEGER size;
     int64_t p = position();
-    int64_t n = length();
-    return p < 0 || n < 0 || p >= n;
+    HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_));
+    if (p < 0 || !GetFileSizeEx(h, &size)) return true;
+    return p >= size.QuadPart;
 }
 
 bool FileObject::flush() {

@@ -589,7 +589,7 @@ constexpr ClassSpec kControlClasses[] = {
     {"Object", nullptr, 24, nullptr, {}, {}, {}, {}, kNamed, nullptr, nullptr},
     {"Picture", nullptr, 36, nullptr, kPictureProperties, {}, {}, {}, kNamed, nullptr, "pictureDestructor"},
     {"Movie", nullptr, 40, nullptr, kMovieProperties, {}, {}, {}, kNamed, nullptr, "movieDestructor"},
-    {"RGBSurface", nullptr, 44, nullptr, {}, {}, {}, {}, kNamed, nullptr, nullptr},
+    {"RGBSurface", nullptr, 44, nullptr, {}, {}, {}, {}, kNamed, nullptr, "rgbSurfaceDestructor"},
     {"Window", nullptr, 112, nullptr, kWindowProperties, {}, kWindowEvents, {}, kNamed, nullptr, "windowDestructor"},
     {"Applet", nullptr, 112, "Window", {}, {}, {}, {}, kNamed, nullptr, nullptr},
     {"Dialog", nullptr, 112, "Window", {}, {}, {}, {}, kNamed, nullptr, nullptr},

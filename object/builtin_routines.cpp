@@ -10,8 +10,18 @@
 #include "database/scrollable_cursor.h"
 #include "loader/exit_cleanup.h"
 #include "loader/message_box.h"
+#include "library/collection.h"
+#include "library/memory_block.h"
+#include "library/variant.h"
+#include "io/folder_item.h"
+#include "io/stream_instances.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "ui/window_layer.h"
+#include "ui/timer.h"
+#include "ui/graphics_object.h"
+#include "ui/mouse_cursor.h"
+#include "ui/picture_object.h"
 
 namespace rt {
 namespace {
@@ -40,6 +50,20 @@ const NamedRoutine kInternalRoutines[] = {
     {"databaseQueryAddListDataNotificationReceiver", reinterpret_cast<void*>(&databaseQueryAddListDataNotificationReceiver)},
     {"databaseQueryRemoveListDataNotificationReceiver", reinterpret_cast<void*>(&databaseQueryRemoveListDataNotificationReceiver)},
     {"databaseQueryDestructor", reinterpret_cast<void*>(&databaseQueryDestructor)},
+    {"variantDestructor", reinterpret_cast<void*>(&variantDestructor)},
+    {"collectionDestructor", reinterpret_cast<void*>(&collectionDestructor)},
+    {"memoryBlockDestructor", reinterpret_cast<void*>(&memoryBlockDestructor)},
+    {"windowDestructor", reinterpret_cast<void*>(&windowObjectDestructor)},
+    {"controlDestructor", reinterpret_cast<void*>(&controlObjectDestructor)},
+    {"timerDestructor", reinterpret_cast<void*>(&timerDestructor)},
+    {"graphicsDestructor", reinterpret_cast<void*>(&graphicsDestructor)},
+    {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
+    {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},
+    {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
+    {"folderItemDestructor", reinterpret_cast<void*>(&folderItemDestructor)},
+    {"textInputStreamDestructor", reinterpret_cast<void*>(&textInputStreamDestructor)},
+    {"textOutputStreamDestructor", reinterpret_cast<void*>(&textOutputStreamDestructor)},
+    {"binaryStreamDestructor", reinterpret_cast<void*>(&binaryStreamDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it

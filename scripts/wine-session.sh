@@ -5,8 +5,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installer prompts in a new prefix
 
 wine_session_start() {
-    (wineserver -p >/dev/null 2>&1 &)
-    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+    # The display comes first: Wine's desktop process, started with the first
+    # program, binds to whatever display exists then and keeps it.
     if [ -z "${DISPLAY:-}" ]; then
         local n=99
         while [ -e "/tmp/.X${n}-lock" ]; do n=$((n + 1)); done
@@ -15,6 +15,8 @@ wine_session_start() {
         export DISPLAY=":$n"
         for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
     fi
+    (wineserver -p >/dev/null 2>&1 &)
+    wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 wine_session_stop() {

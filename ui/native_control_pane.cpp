@@ -1,0 +1,82 @@
+#include "ui/native_control_pane.h"
+
+#include "ui/font_cache.h"
+
+namespace rt {
+namespace {
+constexpr const char* kInstanceProperty = "KXInstance";
+
+LRESULT CALLBACK subclassProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* pane = static_cast<NativeControlPane*>(GetPropA(handle, kInstanceProperty));
+    if (pane) return pane->WindowProcedure(message, wParam, lParam);
+    return DefWindowProcA(handle, message, wParam, lParam);
+}
+}  // namespace
+
+ControlTextStyle ControlTextStyle::read(ObjectInstance* control, const TextStyleLayout& layout) {
+    ControlTextStyle s;
+    s.font = strView(stringField(control, layout.font));
+    s.size = intField(control, layout.size);
+    s.bold = boolField(control, layout.bold);
+    s.italic = boolField(control, layout.italic);
+    s.underline = boolField(control, layout.underline);
+    return s;
+}
+
+NativeControlPane::NativeControlPane(Pane* parent, const PaneBounds& bounds, ObjectInstance* control)
+    : Pane(parent, bounds), control_(control) {}
+
+NativeControlPane::~NativeControlPane() {
+    if (hwnd) {
+        if (subclassed_) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProcedure_));
+        subclassed_ = false;
+        if (font_) SendMessageA(hwnd, WM_SETFONT, 0, FALSE);
+        RemovePropA(hwnd, kInstanceProperty);
+    }
+    if (font_) releaseFont(font_);
+    font_ = nullptr;
+}
+
+bool NativeControlPane::CreateControl(const char* title, const char* win32Class, DWORD style, DWORD exStyle) {
+    HWND handle = CreateNativeChild(win32Class, title ? title : "", style | WS_CHILD | WS_VISIBLE, exStyle);
+    if (!handle) return false;
+    SetPropA(handle, kInstanceProperty, this);
+    if (lstrcmpiA(win32Class, "COMBOBOX") == 0) {
+        RECT r = ToNativeParent(bounds);
+        MoveWindow(handle, r.left, r.top, r.right - r.left, r.bottom - r.top + kComboListHeight, FALSE);
+    }
+    return true;
+}
+
+void NativeControlPane::Subclass() {
+    if (!hwnd || subclassed_) return;
+    previousProcedure_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassProcedure)));
+    subclassed_ = true;
+}
+
+void NativeControlPane::ApplyFont(const ControlTextStyle& style) {
+    // Size 0 (not set) takes the platform's usual dialog size.
+    int size = style.size > 0 ? style.size : 12;
+    std::string_view name = style.font.empty() ? std::string_view("System") : style.font;
+    HFONT made = acquireFont(name, size, style.bold, style.italic, style.underline);
+    if (hwnd) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
+    if (font_) releaseFont(font_);
+    font_ = made;
+}
+
+void NativeControlPane::SetTitle(StringValue* title) {
+    if (hwnd) SetWindowTextA(hwnd, strCView(title));
+}
+
+LRESULT NativeControlPane::WindowProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (previousProcedure_) return CallWindowProcA(previousProcedure_, hwnd, message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void NativeControlPane::SetEnabled(bool enabled, bool redraw) {
+    Pane::SetEnabled(enabled, redraw);
+    if (hwnd) EnableWindow(hwnd, this->enabled ? TRUE : FALSE);
+}
+
+}  // namespace rt
