@@ -364,18 +364,30 @@ bool BTreeCursor::rewriteWord(uint32_t offset, uint32_t value) {
     return true;
 }
 
-bool BTreeCursor::replace(const Bytes& newEntry) {
+bool BTreeCursor::replace(const Bytes& newEntry, bool unique, bool* duplicate) {
+    if (duplicate) *duplicate = false;
     Bytes oldKey, newKey;
     if (!currentKey(oldKey)) return false;
     if (!leafKey(reinterpret_cast<const uint8_t*>(newEntry.data()), static_cast<uint32_t>(newEntry.size()), newKey))
         return false;
     if (newEntry.size() > kEntryArea) return false;
+    if (oldKey != newKey && unique) {
+        // A moved key must not land on a live one, nor on one moved earlier by this cursor.
+        bool equal = false;
+        BTreeCursor probe(store_, root_, shape_);
+        if (deferredKeys_.count(newKey) || (probe.seek(newKey, &equal) && equal)) {
+            if (duplicate) *duplicate = true;
+            return false;
+        }
+    }
     if (!markDeleted()) return false;
     if (oldKey == newKey) return insert(newEntry);
+    if (unique) deferredKeys_.insert(newKey);
     return deferred_.append(newEntry);
 }
 
 bool BTreeCursor::close() {
+    deferredKeys_.clear();
     bool ok = deferred_.replay([this](const Bytes& record) {
         return insertByKey(record, false) == InsertResult::Ok;
     });

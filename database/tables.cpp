@@ -304,7 +304,12 @@ bool Tables::replaceFromText(BTreeCursor& cursor, const TableSchema& table,
     }
     std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.column < b.column; });
     Bytes record = encodeRecord(store_.takeRowId(), fields);
-    if (record.empty() || !cursor.replace(record)) return failDamaged();
+    bool duplicate = false;
+    if (record.empty() || !cursor.replace(record, !table.keyColumns.empty(), &duplicate)) {
+        if (!duplicate) return failDamaged();
+        error_.set(kErrUnknownTable, "Insert failed: primary key violation");
+        return false;
+    }
     for (uint32_t id : dropLongValues) longValues_.remove(id);
     return true;
 }
