@@ -364,14 +364,11 @@ TEST_F(DatabaseDiff, OrderByAndGroupBy) {
 
     for (const char* group : {"dept", "level", "active", "manager"}) {
         for (int i = 0; i < 3; ++i) {
-            std::string where = i == 0 ? "" : " where " + condition(d, kEmp, "")->ours();
-            std::string whereLite = i == 0 ? "" : " where salary > 0";
-            if (i) whereLite = where;  // the same single-comparison text reads alike in both
-            if (i && where.find(" and ") != std::string::npos) continue;
-            if (i && where.find(" or ") != std::string::npos) continue;
+            auto c = condition(d, kEmp, "");
+            std::string where = i == 0 ? "" : " where ";
             std::string items = std::string(group) + ", count(*), sum(salary), avg(salary), min(level), max(salary)";
-            expectSame({"select " + items + " from emp" + where + " group by " + group,
-                        "select " + items + " from emp" + whereLite + " group by " + group});
+            expectSame({"select " + items + " from emp" + (i ? where + c->ours() : "") + " group by " + group,
+                        "select " + items + " from emp" + (i ? where + c->sqlite() : "") + " group by " + group});
         }
     }
     expectSame({"select count(*), avg(salary), min(salary), max(level), sum(level) from emp",
@@ -418,7 +415,6 @@ TEST_F(DatabaseDiff, DialectDifferences) {
     EXPECT_EQ(a[0][0], "1");
     EXPECT_TRUE(ours->query("select code from dept where code like 'ops'", &ok).empty());
     // SELECT * lists columns by name, not in declaration order.
-    ObjRef none;
     Rows star = ours->query("select * from dept where floor < 0 or floor >= 0", &ok);
     ASSERT_FALSE(star.empty());
     Rows named = ours->query("select code, floor, title from dept", &ok);
