@@ -628,7 +628,7 @@ constexpr ClassSpec kControlClasses[] = {
     {"SerialPort", nullptr, 44, nullptr, kSerialPortProperties, {}, {}, {}, kNamed, nullptr, "serialPortDestructor"},
     {"NotePlayer", nullptr, 100, "Control", kNotePlayerProperties, {}, {}, {}, kNamed, nullptr, "notePlayerDestructor"},
     {"MouseCursor", nullptr, 28, nullptr, {}, {}, {}, {}, kNamed, nullptr, "mouseCursorDestructor"},
-    {"DatabaseQuery", nullptr, 48, nullptr, kDatabaseQueryProperties, kDatabaseQueryMethods, {}, kDatabaseQueryInterfaces, kNamed, nullptr, nullptr},
+    {"DatabaseQuery", nullptr, 48, nullptr, kDatabaseQueryProperties, kDatabaseQueryMethods, {}, kDatabaseQueryInterfaces, kNamed, nullptr, "databaseQueryDestructor"},
 };
 
 }  // namespace

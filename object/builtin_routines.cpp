@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "database/database_objects.h"
+#include "database/scrollable_cursor.h"
 #include "loader/exit_cleanup.h"
 #include "loader/message_box.h"
 #include "library/collection.h"
@@ -37,6 +39,23 @@ const NamedRoutine kInternalRoutines[] = {
     {"shortFieldSetter", reinterpret_cast<void*>(&shortFieldSetter)},
     {"byteFieldGetter", reinterpret_cast<void*>(&byteFieldGetter)},
     {"byteFieldSetter", reinterpret_cast<void*>(&byteFieldSetter)},
+    // database classes
+    {"databaseDestructor", reinterpret_cast<void*>(&databaseDestructor)},
+    {"databaseCursorDestructor", reinterpret_cast<void*>(&databaseCursorDestructor)},
+    {"databaseCursorFieldDestructor", reinterpret_cast<void*>(&databaseCursorFieldDestructor)},
+    {"databaseRecordDestructor", reinterpret_cast<void*>(&databaseRecordDestructor)},
+    {"databaseRecordFieldCount", reinterpret_cast<void*>(&databaseRecordFieldCount)},
+    {"databaseRecordGetIndString", reinterpret_cast<void*>(&databaseRecordGetIndString)},
+    {"scrollableCursorConstructor", reinterpret_cast<void*>(&scrollableCursorConstructor)},
+    {"scrollableCursorGetCount", reinterpret_cast<void*>(&scrollableCursorGetCount)},
+    {"scrollableCursorGetRow", reinterpret_cast<void*>(&scrollableCursorGetRow)},
+    {"scrollableCursorDestructor", reinterpret_cast<void*>(&scrollableCursorDestructor)},
+    {"databaseQueryGetCount", reinterpret_cast<void*>(&databaseQueryGetCount)},
+    {"databaseQueryGetRow", reinterpret_cast<void*>(&databaseQueryGetRow)},
+    {"databaseQueryPerformAction", reinterpret_cast<void*>(&databaseQueryPerformAction)},
+    {"databaseQueryAddListDataNotificationReceiver", reinterpret_cast<void*>(&databaseQueryAddListDataNotificationReceiver)},
+    {"databaseQueryRemoveListDataNotificationReceiver", reinterpret_cast<void*>(&databaseQueryRemoveListDataNotificationReceiver)},
+    {"databaseQueryDestructor", reinterpret_cast<void*>(&databaseQueryDestructor)},
     {"variantDestructor", reinterpret_cast<void*>(&variantDestructor)},
     {"collectionDestructor", reinterpret_cast<void*>(&collectionDestructor)},
     {"memoryBlockDestructor", reinterpret_cast<void*>(&memoryBlockDestructor)},
