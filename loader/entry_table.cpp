@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <unordered_map>
 
 #include "loader/exit_cleanup.h"
@@ -31,23 +32,44 @@ bool isPlainIdentifier(const char* name) {
     return true;
 }
 
-std::string asciiUpper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return r;
+inline char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+uint32_t foldedHash(const char* name) {
+    uint32_t h = 2166136261u;
+    for (const char* p = name; *p; ++p) h = (h ^ static_cast<uint8_t>(asciiUpper(*p))) * 16777619u;
+    return h;
 }
 
-const std::unordered_map<std::string, int>& foldedNameIndex() {
-    static const std::unordered_map<std::string, int> index = [] {
-        std::unordered_map<std::string, int> m;
-        m.reserve(kFilledEntrySlots * 2);
-        for (int i = 0; i < kEntrySlotCount; ++i)
-            if (kEntryTable[i].name) m.emplace(asciiUpper(kEntryTable[i].name), i);  // emplace keeps the first
-        return m;
-    }();
-    return index;
+bool foldedEqual(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (asciiUpper(*a) != asciiUpper(*b)) return false;
+    return *a == *b;
 }
+
+// Open addressing over slot indices; built once, holds the first slot of each name.
+constexpr uint32_t kIndexSize = 4096;  // a power of two, well above the 868 names
+struct FoldedNameIndex {
+    int16_t slots[kIndexSize];
+    FoldedNameIndex() {
+        for (auto& s : slots) s = -1;
+        for (int i = 0; i < kEntrySlotCount; ++i) {
+            const char* name = kEntryTable[i].name;
+            if (!name) continue;
+            uint32_t at = foldedHash(name) & (kIndexSize - 1);
+            bool duplicate = false;
+            while (slots[at] >= 0) {
+                if (foldedEqual(kEntryTable[slots[at]].name, name)) duplicate = true;
+                at = (at + 1) & (kIndexSize - 1);
+            }
+            if (!duplicate) slots[at] = static_cast<int16_t>(i);
+        }
+    }
+    int find(const char* name) const {
+        for (uint32_t at = foldedHash(name) & (kIndexSize - 1); slots[at] >= 0; at = (at + 1) & (kIndexSize - 1))
+            if (foldedEqual(kEntryTable[slots[at]].name, name)) return slots[at];
+        return -1;
+    }
+};
 
 struct NameEqualityHash {
     size_t operator()(std::string_view s) const {
@@ -70,9 +92,8 @@ int findEntrySlotByScan(const char* name) {
 
 int findEntrySlot(const char* name) {
     if (!isPlainIdentifier(name)) return findEntrySlotByScan(name);
-    const auto& index = foldedNameIndex();
-    auto it = index.find(asciiUpper(name));
-    return it == index.end() ? -1 : it->second;
+    static const FoldedNameIndex index;
+    return index.find(name);
 }
 
 void* entryPointForPlugin(const char* name) {

@@ -105,12 +105,12 @@ void traceImport(const std::string& line) {
 
 // Walks a chain without changing it: every link must lie inside the code
 // segment, and a chain can hold no more sites than the segment has words.
-std::string checkChain(const ImageBlock& code, uint32_t head, const std::string& name) {
+std::string checkChain(const ImageBlock& code, uint32_t head, const char* name) {
     uint32_t sites = 0;
     for (uint32_t site = head; site != 0; site = readLE32(code.bytes + site)) {
         if (code.length < 4 || site > code.length - 4)
-            return "the fix-up chain of " + name + " leads to " + hex(site) + ", outside the code segment";
-        if (++sites > code.length / 4) return "the fix-up chain of " + name + " loops";
+            return std::string("the fix-up chain of ") + name + " leads to " + hex(site) + ", outside the code segment";
+        if (++sites > code.length / 4) return std::string("the fix-up chain of ") + name + " loops";
     }
     return {};
 }
@@ -135,7 +135,7 @@ std::string bindDllImport(const ImageBlock& code, uint32_t head, const std::stri
     if (!address)
         return "The application could not be loaded because the routine " + routine +
                " could not be found in the shared library " + library + ".";
-    return bindChain(code, head, reinterpret_cast<const void*>(address), "!X" + text);
+    return bindChain(code, head, reinterpret_cast<const void*>(address), ("!X" + text).c_str());
 }
 
 }  // namespace
@@ -243,12 +243,18 @@ std::string readDevelopmentImage(Image& image) {
     return {};
 }
 
-std::string bindChain(const ImageBlock& code, uint32_t head, const void* target, const std::string& name) {
-    std::string failure = checkChain(code, head, name);
-    if (!failure.empty()) return damagedImageMessage(failure);
-    uint32_t codeBase = reinterpret_cast<uint32_t>(code.bytes);
-    uint32_t site = head;
-    while (site != 0) {
+std::string bindChain(const ImageBlock& code, uint32_t head, const void* target, const char* name) {
+    // One pass: each link is checked before its site is written. A damaged chain
+    // stops the load part-way, which is harmless since a refused image never runs.
+    const uint32_t codeBase = reinterpret_cast<uint32_t>(code.bytes);
+    const uint32_t lastSite = code.length < 4 ? 0 : code.length - 4;
+    const uint32_t maxSites = code.length / 4;
+    uint32_t sites = 0;
+    for (uint32_t site = head; site != 0;) {
+        if (code.length < 4 || site > lastSite)
+            return damagedImageMessage(std::string("the fix-up chain of ") + name + " leads to " + hex(site) +
+                                       ", outside the code segment");
+        if (++sites > maxSites) return damagedImageMessage(std::string("the fix-up chain of ") + name + " loops");
         uint32_t next = readLE32(code.bytes + site);
         writeLE32(code.bytes + site, reinterpret_cast<uint32_t>(target) - (codeBase + site + 4));
         site = next;
@@ -268,24 +274,25 @@ std::string bindImports(Image& image, EntryResolver resolver) {
                 return damagedImageMessage("the import record at byte " + std::to_string(recordStart) + " is cut short");
             uint32_t head = readLE32(records + position);
             uint8_t nameLength = records[position + 4];
-            std::string name(reinterpret_cast<const char*>(records + position + 5), nameLength);
-            // The loader works with the name as a C string: it ends at a zero byte.
-            name.resize(std::strlen(name.c_str()));
+            // The loader copies the name and terminates it: it ends at its first zero byte.
+            char name[256];
+            std::memcpy(name, records + position + 5, nameLength);
+            name[nameLength] = 0;
             position += 5 + nameLength;
             std::string failure;
-            if (name.empty() || name[0] != '!') {
-                void* routine = resolver(name.c_str());
+            if (name[0] != '!') {
+                void* routine = resolver(name);
                 if (!routine)
-                    failure = "The application could not be loaded because the routine " + name +
+                    failure = std::string("The application could not be loaded because the routine ") + name +
                               " could not be found in the runtime.";
                 else
                     failure = bindChain(image.code, head, routine, name);
-            } else if (name.size() >= 2 && name[1] == 'X') {
-                failure = bindDllImport(image.code, head, name.substr(2));
+            } else if (name[1] == 'X') {
+                failure = bindDllImport(image.code, head, name + 2);
             } else {
                 failure = checkChain(image.code, head, name);
                 if (!failure.empty()) failure = damagedImageMessage(failure);
-                else deferredSymbols().insert(deferredSymbols().begin(), {name.substr(1), head});
+                else deferredSymbols().insert(deferredSymbols().begin(), {name + 1, head});
             }
             if (!failure.empty()) return failure;
         } else if (kind == 2) {
@@ -309,35 +316,29 @@ std::string applyRelocations(Image& image) {
     const uint8_t* words = image.relocations.bytes;
     const uint32_t codeBase = reinterpret_cast<uint32_t>(image.code.bytes);
     const uint32_t dataBase = reinterpret_cast<uint32_t>(image.data.bytes);
-    // Two passes: nothing is changed unless every run lies inside the data segment.
-    for (int pass = 0; pass < 2; ++pass) {
-        uint64_t cursor = 0;
-        for (uint32_t i = 0; i < wordCount; ++i) {
-            uint16_t w = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
-            if ((w & 0xF000) == 0x8000) {
-                cursor += (w & 0x0FFFu) + 1;
-                continue;
-            }
-            uint32_t base;
-            switch (w & 0xFE00) {
-                case 0x4000:
-                case 0x4600: base = codeBase; break;
-                case 0x4200: base = dataBase; break;
-                default: continue;  // other patterns are ignored and do not move the cursor
-            }
-            uint32_t count = (w & 0x01FFu) + 1;
-            if (pass == 0) {
-                if (cursor + 4ull * count > image.data.length)
-                    return damagedImageMessage("relocation word " + std::to_string(i) + " (" + hex(w) +
-                                               ") runs past the end of the data segment");
-            } else {
-                for (uint32_t k = 0; k < count; ++k) {
-                    uint8_t* p = image.data.bytes + cursor + 4 * k;
-                    writeLE32(p, readLE32(p) + base);
-                }
-            }
-            cursor += 4ull * count;
+    // A run that would leave the data segment stops the load; the words already
+    // relocated do no harm because nothing of a refused image runs.
+    uint64_t cursor = 0;
+    for (uint32_t i = 0; i < wordCount; ++i) {
+        uint16_t w = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
+        if ((w & 0xF000) == 0x8000) {
+            cursor += (w & 0x0FFFu) + 1;
+            continue;
         }
+        uint32_t base;
+        switch (w & 0xFE00) {
+            case 0x4000:
+            case 0x4600: base = codeBase; break;
+            case 0x4200: base = dataBase; break;
+            default: continue;  // other patterns are ignored and do not move the cursor
+        }
+        uint32_t count = (w & 0x01FFu) + 1;
+        if (cursor + 4ull * count > image.data.length)
+            return damagedImageMessage("relocation word " + std::to_string(i) + " (" + hex(w) +
+                                       ") runs past the end of the data segment");
+        uint8_t* p = image.data.bytes + cursor;
+        for (uint32_t k = 0; k < count; ++k, p += 4) writeLE32(p, readLE32(p) + base);
+        cursor += 4ull * count;
     }
     return {};
 }

@@ -65,7 +65,7 @@ struct DeferredSymbol {
 };
 std::vector<DeferredSymbol>& deferredSymbols();
 // Binds every site of a chain in the loaded code segment to target.
-std::string bindChain(const ImageBlock& code, uint32_t head, const void* target, const std::string& name);
+std::string bindChain(const ImageBlock& code, uint32_t head, const void* target, const char* name);
 
 // The image as loaded, for later layers (code and data base addresses).
 const Image& loadedImage();

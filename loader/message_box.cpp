@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 
+#include "loader/event_loop.h"
+
 namespace rt {
 namespace {
-MessageOwnerProvider ownerProvider = nullptr;
+WindowProvider modalDialogProvider = nullptr;
+WindowProvider frontWindowProvider = nullptr;
 StringValue* captionTitle = nullptr;
 
 // Appends "caption: text\n" without allocating from the runtime's heap, so the
@@ -38,12 +41,19 @@ bool writeUnattended(const char* caption, std::string_view text) {
 }
 }  // namespace
 
-void setMessageOwnerProvider(MessageOwnerProvider provider) { ownerProvider = provider; }
+void setModalDialogProvider(WindowProvider provider) { modalDialogProvider = provider; }
+void setFrontWindowProvider(WindowProvider provider) { frontWindowProvider = provider; }
+
+void* messageOwner() {
+    if (void* dialog = modalDialogProvider ? modalDialogProvider() : nullptr) return dialog;
+    if (HWND frame = mdiFrameWindow()) return frame;
+    return frontWindowProvider ? frontWindowProvider() : nullptr;
+}
 void setMessageCaption(StringValue* titleOrNull) { strAssign(&captionTitle, titleOrNull); }
 
 void showMessageWithCaption(const char* caption, const char* text) {
     if (writeUnattended(caption, text)) return;
-    HWND owner = ownerProvider ? static_cast<HWND>(ownerProvider()) : nullptr;
+    HWND owner = static_cast<HWND>(messageOwner());
     MessageBoxA(owner, text, caption, MB_OK);
 }
 

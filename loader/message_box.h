@@ -18,10 +18,14 @@ namespace rt {
 void showRuntimeMessage(const char* text);
 void showMessageWithCaption(const char* caption, const char* text);
 
-// Filled in by later layers: the owner window and whether MDI mode gives the caption.
-using MessageOwnerProvider = void* (*)();
-void setMessageOwnerProvider(MessageOwnerProvider provider);
-// The application title, used as caption in MDI mode (null: "Message").
+// Owner of the box: the front modal dialog when one is open, else the MDI
+// frame, else the front window. The window layer provides the two windows.
+using WindowProvider = void* (*)();
+void setModalDialogProvider(WindowProvider provider);
+void setFrontWindowProvider(WindowProvider provider);
+void* messageOwner();
+// Caption: the application title in MDI mode, "Message" otherwise. Start-up
+// sets the title in MDI mode only (null: "Message").
 void setMessageCaption(StringValue* titleOrNull);
 
 }  // namespace rt

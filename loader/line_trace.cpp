@@ -1,0 +1,41 @@
+#include "loader/line_trace.h"
+
+#include <windows.h>
+
+#include "loader/exit_cleanup.h"
+
+namespace rt {
+namespace {
+enum class WriterState { NotOpened, Open, Failed };
+WriterState state = WriterState::NotOpened;
+HANDLE traceFile = INVALID_HANDLE_VALUE;
+
+void closeOnExit(void*) { closeLineTrace(); }
+}  // namespace
+
+void writeTraceLine(std::string_view text) {
+    if (state == WriterState::NotOpened) {
+        traceFile = CreateFileA("trace.log", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A file that cannot be created makes the trace silent for this run.
+        state = traceFile == INVALID_HANDLE_VALUE ? WriterState::Failed : WriterState::Open;
+        if (state == WriterState::Open) addExitCleanup(&closeOnExit, nullptr);
+    }
+    if (state != WriterState::Open) return;
+    DWORD written;
+    WriteFile(traceFile, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    WriteFile(traceFile, "\r", 1, &written, nullptr);
+}
+
+void closeLineTrace() {
+    if (state == WriterState::Open) CloseHandle(traceFile);
+    traceFile = INVALID_HANDLE_VALUE;
+    state = WriterState::NotOpened;
+}
+
+}  // namespace rt
+
+extern "C" void lineTrace(StringValue* text) {
+    rt::Str hold = rt::Str::borrow(text);
+    rt::writeTraceLine(hold.view());
+}

@@ -1,0 +1,62 @@
+// Embedded plug-in files: the image hands a linked list of them to
+// Win32InstallPlugins before RuntimeInit; RuntimeInit writes each to the
+// Windows system directory (or, failing that, the Windows directory) and
+// offers it to the plug-in loader.
+//
+// Record layout (in the image's data): next record (32-bit pointer), size
+// (bytes after these two words), 4 unused bytes, the file name as a length
+// byte and its bytes, then the contents, size - (name length + 5) bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "loader/image_bounds.h"
+#include "object/class_record.h"
+
+namespace rt {
+
+struct EmbeddedPluginFile {
+    std::string name;
+    const uint8_t* contents;
+    uint32_t length;
+};
+
+// Reads the list, checking every record against the data segment. Returns
+// empty on success, else what is damaged.
+std::string readEmbeddedPluginList(const void* list, const SegmentBounds& bounds,
+                                   std::vector<EmbeddedPluginFile>& files);
+
+// Writes one file into the first of the folders that accepts it; returns the
+// path it chose (the last folder tried when none did).
+std::string writePluginFile(const EmbeddedPluginFile& file);
+
+// What the plug-in layer provides. Until it is there, loading reports each
+// plug-in as not available and nothing is found.
+struct PluginHooks {
+    void (*loadPlugin)(const char* path) = nullptr;
+    ClassRecord* (*findControlClass)(std::string_view name) = nullptr;
+    ClassRecord* (*findPluginClass)(std::string_view name) = nullptr;
+    // Deferred symbols: kind letter M, W, G or S, class part (may be empty)
+    // and member; null when nothing was registered under that name.
+    void* (*resolveDeferredSymbol)(char kind, std::string_view className, std::string_view member) = nullptr;
+};
+PluginHooks& pluginHooks();
+
+// Win32InstallPlugins: keeps the list for RuntimeInit.
+void storeEmbeddedPluginList(const void* list);
+
+// RuntimeInit's plug-in step: writes and loads the files that
+// Win32InstallPlugins stored.
+void installEmbeddedPlugins();
+
+// RuntimeInit's next step: binds every deferred symbol of the image, newest
+// record first, and empties the list. A symbol that nothing registered ends
+// the program with a message, as a missing DLL routine does.
+void bindDeferredSymbols();
+
+}  // namespace rt
+
+extern "C" void Win32InstallPlugins(void* list);
