@@ -1,5 +1,9 @@
-# add_application_image(NAME SOURCES src... [RESOURCES n=file...] [DEV_DIR] [APPENDED])
+# add_application_image(NAME SOURCES src... [RESOURCES n=file...] [WINDOWS symbol=file...]
+#                       [DEV_DIR] [APPENDED])
 #
+# WINDOWS compiles each window description text (toolkit/src/window_description.h)
+# with windowtool into a C source defining `unsigned char symbol[]`, linked into
+# the image; the image passes the symbol to RuntimeCreateWindow.
 # Compiles the sources with the cross C compiler into COFF objects and links them
 # with imagetool into an application image: the four development files plus
 # "data3.dat" in ${CMAKE_CURRENT_BINARY_DIR}/NAME/ (DEV_DIR), and/or a copy of the
@@ -11,7 +15,19 @@ execute_process(COMMAND ${CMAKE_C_COMPILER} -print-libgcc-file-name
   OUTPUT_VARIABLE IMAGE_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 function(add_application_image name)
-  cmake_parse_arguments(IMG "DEV_DIR;APPENDED" "ENTRY" "SOURCES;RESOURCES" ${ARGN})
+  cmake_parse_arguments(IMG "DEV_DIR;APPENDED" "ENTRY" "SOURCES;RESOURCES;WINDOWS" ${ARGN})
+  foreach(win ${IMG_WINDOWS})
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" win_symbol ${win})
+    string(REGEX REPLACE "^[A-Za-z_][A-Za-z0-9_]*=" "" win_file ${win})
+    get_filename_component(win_file ${win_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set(win_c ${CMAKE_CURRENT_BINARY_DIR}/${name}_windows/${win_symbol}.c)
+    add_custom_command(OUTPUT ${win_c}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${name}_windows
+      COMMAND ${WINDOWTOOL} ${win_symbol} ${win_file} ${win_c}
+      DEPENDS toolkit ${win_file}
+      COMMENT "Compiling window description ${win_symbol}")
+    list(APPEND IMG_SOURCES ${win_c})
+  endforeach()
   add_library(${name}_objects OBJECT ${IMG_SOURCES})
   target_compile_options(${name}_objects PRIVATE ${IMAGE_C_FLAGS})
   target_include_directories(${name}_objects PRIVATE ${CMAKE_SOURCE_DIR}/toolkit/include ${GENERATED_DIR})

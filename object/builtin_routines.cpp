@@ -13,6 +13,7 @@
 #include "ui/graphics_object.h"
 #include "ui/mouse_cursor.h"
 #include "ui/picture_object.h"
+#include "ui/window_layer.h"
 
 namespace rt {
 namespace {
@@ -28,6 +29,8 @@ const NamedRoutine kInternalRoutines[] = {
     {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
     {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},
     {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
+    {"windowDestructor", reinterpret_cast<void*>(&windowObjectDestructor)},
+    {"controlDestructor", reinterpret_cast<void*>(&controlObjectDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it

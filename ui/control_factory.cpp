@@ -1,0 +1,50 @@
+#include "ui/control_factory.h"
+
+#include <string>
+#include <vector>
+
+#include "object/class_registry.h"
+#include "ui/ui_objects.h"
+#include "ui/window_pane.h"
+
+namespace rt {
+namespace {
+struct FactoryRow {
+    std::string className;
+    ControlFactory factory;
+};
+std::vector<FactoryRow>& factories() {
+    static std::vector<FactoryRow> rows;
+    return rows;
+}
+}  // namespace
+
+void registerControlFactory(std::string_view className, ControlFactory factory) {
+    for (FactoryRow& r : factories())
+        if (nameEqual(r.className, className)) {
+            r.factory = factory;
+            return;
+        }
+    factories().push_back({std::string(className), factory});
+}
+
+ControlFactory findControlFactory(const ClassRecord* cls) {
+    for (; cls; cls = cls->superclass) {
+        std::string_view name = strView(cls->name);
+        if (name.empty()) continue;
+        for (const FactoryRow& r : factories())
+            if (nameEqual(r.className, name)) return r.factory;
+    }
+    return nullptr;
+}
+
+Pane* createControlPane(ObjectInstance* control, WindowPane* window) {
+    if (!isRectControlObject(control) || controlPaneField(control) || !window) return nullptr;
+    ControlFactory make = findControlFactory(control->cls);
+    Pane* pane = make ? make(control, window) : new Pane(window, controlBounds(control));
+    if (!pane) return nullptr;
+    controlPaneField(control) = pane;
+    return pane;
+}
+
+}  // namespace rt
