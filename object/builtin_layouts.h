@@ -102,6 +102,16 @@ constexpr int32_t RatedSpeed = 36, MaximumSpeed = 40;
 namespace notePlayer {
 constexpr int32_t Channel = 88, Instrument = 92, HasChannel = 96;
 }
+namespace memoryBlock {
+constexpr int32_t Size = 24, Data = 28;  // 32-bit size (0 for a view), address
+constexpr int32_t OwnsData = 32;         // byte
+}
+namespace variant {
+constexpr int32_t Type = 24, Value = 32;  // 32-bit type code, 8-byte value
+}
+namespace collection {
+constexpr int32_t Entries = 24;  // element vector, null until the first add
+}
 namespace databaseQuery {
 constexpr int32_t Database = 24, SQLQuery = 28;  // object, string
 }

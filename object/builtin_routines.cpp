@@ -8,6 +8,9 @@
 
 #include "loader/exit_cleanup.h"
 #include "loader/message_box.h"
+#include "library/collection.h"
+#include "library/memory_block.h"
+#include "library/variant.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
 #include "ui/graphics_object.h"
@@ -31,6 +34,9 @@ const NamedRoutine kInternalRoutines[] = {
     {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
     {"windowDestructor", reinterpret_cast<void*>(&windowObjectDestructor)},
     {"controlDestructor", reinterpret_cast<void*>(&controlObjectDestructor)},
+    {"variantDestructor", reinterpret_cast<void*>(&variantDestructor)},
+    {"collectionDestructor", reinterpret_cast<void*>(&collectionDestructor)},
+    {"memoryBlockDestructor", reinterpret_cast<void*>(&memoryBlockDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
