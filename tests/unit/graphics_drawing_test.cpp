@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "graphics_test_support.h"
+#include "library/array_entry_points.h"
 #include "object/string_value.h"
 
 extern "C" {
@@ -25,6 +26,8 @@ void graphicsPixelSetter(ObjectInstance*, int32_t, int32_t, int32_t);
 int32_t graphicsWidthGetter(ObjectInstance*, int32_t);
 int32_t graphicsHeightGetter(ObjectInstance*, int32_t);
 void graphicsTextSizeSetter(ObjectInstance*, int32_t, int32_t);
+void graphicsDrawPolygon(ObjectInstance*, void*);
+void graphicsFillPolygon(ObjectInstance*, void*);
 }
 
 namespace {
@@ -233,6 +236,46 @@ TEST(GraphicsStates, PortDestroyedBeforeItsState) {
     ASSERT_NE(rt::graphicsStateOf(graphics.get()), nullptr);
     RuntimeGraphicsFillRect(graphics.get(), 0, 0, 8, 8);  // must not touch the freed surface
     EXPECT_EQ(rt::graphicsStateOf(graphics.get())->port, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct IntArray {
+    void* arr = RuntimeCreateArray();
+    explicit IntArray(std::initializer_list<int32_t> values) {
+        RuntimeArrayCreateAddIndex(arr, 0, -1);
+        for (int32_t v : values) RuntimeIntArrayAppend(arr, v);
+    }
+    ~IntArray() { RuntimeDisposeIntArray(arr); }
+};
+
+TEST(GraphicsShapes, PolygonsFromIntArraysStartAtIndexOne) {
+    struct Case {
+        const char* name;
+        bool fill;
+        std::initializer_list<int32_t> values;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"closed triangle", false, {99, 0, 0, 20, 0, 20, 20}, {{10, 0, true}, {20, 10, true}, {10, 10, true}, {16, 4, false}}},
+        {"one point: nothing", false, {99, 5, 5}, {}},
+        {"filled triangle", true, {99, 0, 0, 20, 0, 20, 20}, {{16, 4, true}, {4, 16, false}}},
+        {"index 0 is skipped", true, {0, 0, 0, 20, 0, 20, 20}, {{16, 4, true}}},
+    };
+    for (const Case& c : cases) {
+        Offscreen o(30, 30);
+        IntArray points(c.values);
+        graphicsForeColorSetter(o.g(), 0, kRed);
+        (c.fill ? graphicsFillPolygon : graphicsDrawPolygon)(o.g(), points.arr);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(gfxtest::hex(o.at(p.x, p.y)), gfxtest::hex(p.inked ? kRed : kWhite)) << c.name << " at " << p.x << "," << p.y;
+        if (c.probes.empty()) EXPECT_FALSE(o.anyNot(kWhite, 0, 0, 30, 30)) << c.name;
+    }
+    Offscreen o(4, 4);
+    graphicsDrawPolygon(o.g(), nullptr);  // a nil array draws nothing
+    EXPECT_FALSE(o.anyNot(kWhite, 0, 0, 4, 4));
 }
 
 }  // namespace
