@@ -264,7 +264,6 @@ ObjectInstance* createWindow(const WindowDescription& desc, ObjectInstance** res
     lockObject(window.get());
     if (boolField(window.get(), W::Visible)) {
         pane->shown = true;
-        pane->visible = true;
     }
 
     // 6: the controls.

@@ -91,7 +91,6 @@ WindowPane::WindowPane(StringValue* titleText, const PaneBounds& b, int kind, bo
     WindowStyle s = windowStyleFor(kind, closeBox, growIcon, zoomIcon);
     resizable = s.resizable;
     strAssign(&title, titleText);
-    visible = false;  // shown once the window is shown
 
     nextWindow = windowList;
     windowList = this;
@@ -231,7 +230,6 @@ void WindowPane::CancelClose() { Close(); }
 
 void WindowPane::Show() {
     shown = true;
-    visible = true;
     if (hwnd) ShowWindow(hwnd, SW_SHOW);
 }
 
@@ -239,7 +237,6 @@ void WindowPane::Hide() {
     if (!shown) return;
     if (hwnd) ShowWindow(hwnd, SW_HIDE);
     shown = false;
-    visible = false;
 }
 
 void WindowPane::SetTitle(StringValue* text) {

@@ -96,7 +96,7 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             // MDI children carry the pane in their creation parameter.
             auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
             LPARAM param = cs->lpCreateParams ? reinterpret_cast<LPARAM>(cs->lpCreateParams) : 0;
-            if (auto* mdi = reinterpret_cast<MDICREATESTRUCTA*>(param); mdi && cs->hwndParent == theMdiClient)
+            if (auto* mdi = reinterpret_cast<MDICREATESTRUCTA*>(param); mdi && theMdiClient && cs->hwndParent == theMdiClient)
                 SetWindowLongPtrA(hwnd, 0, mdi->lParam);
         }
         return defaultFor(nullptr, hwnd, message, wParam, lParam);
