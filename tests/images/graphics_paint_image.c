@@ -58,7 +58,7 @@ void ImageMain(void) {
     out_line(out, "cursor item", cursor && ((void**)cursor)[6] ? class_name_of(cursor) : "none");
     RuntimeUnlockObject(cursor);
     void* slot = 0;
-    void* window = RuntimeCreateWindow(paint_window, (ObjectInstance**)&slot);
+    void* window = RuntimeCreateWindow(paint_window, &slot);
     RuntimeShowWindow(window);
     formRefresh(window);
 

@@ -16,14 +16,9 @@
 #ifndef IMAGE_H
 #define IMAGE_H
 
-#include <stdint.h>
-
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Objects are opaque to image code; prototypes name them as pointers. */
-typedef struct ObjectInstance ObjectInstance;
 
 /* The runtime's string value record (16 bytes). nil (0) is the empty string. */
 typedef struct StringValue {
