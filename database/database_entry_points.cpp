@@ -248,14 +248,6 @@ void setDatabaseRecordColumn(ObjectInstance* record, StringValue* name, StringVa
 ObjectInstance* MORXdbDatabaseFromDBDatabase(void* engine, void* const* ops) { return newDatabaseObject(engine, ops); }
 ObjectInstance* MORXdbCursorFromDBCursor(void* engine, void* const* ops) { return newCursorObject(engine, ops, nullptr); }
 
-void PluginRegisterDBEngine(void** ops) {
-    if (ops) *reinterpret_cast<uint8_t*>(&ops[kEngRuntimeWord]) = 0;
-}
-
-void PluginRegisterDBCursor(void** ops) {
-    if (ops) ops[kCurRuntimeWord] = nullptr;
-}
-
 void MORXDatabaseSetError(ObjectInstance* database, int32_t code, StringValue* message) {
     if (DatabaseFields* d = dbFields(database)) {
         d->errorCode = code;

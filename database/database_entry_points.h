@@ -44,7 +44,8 @@ void setDatabaseRecordColumn(ObjectInstance* record, StringValue* name, StringVa
 
 ObjectInstance* MORXdbDatabaseFromDBDatabase(void* engine, void* const* ops);
 ObjectInstance* MORXdbCursorFromDBCursor(void* engine, void* const* ops);
-void PluginRegisterDBEngine(void** ops);
-void PluginRegisterDBCursor(void** ops);
+// The plug-in layer clears the runtime-owned word of registered tables.
+void PluginRegisterDBEngine(void* engineTable);
+void PluginRegisterDBCursor(void* cursorTable);
 void MORXDatabaseSetError(ObjectInstance* database, int32_t code, StringValue* message);
 }
