@@ -9,7 +9,7 @@
 namespace rt {
 namespace {
 
-FileObject* fileOf(ObjectInstance* stream) {
+BufferedFile* fileOf(ObjectInstance* stream) {
     return stream ? reinterpret_cast<StreamInstance*>(stream)->file : nullptr;
 }
 
@@ -30,7 +30,7 @@ StringValue* toValue(const std::string& bytes) {
 }  // namespace
 
 std::string binaryRead(ObjectInstance* stream, int32_t count) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     if (!file || count <= 0) return std::string();
     // Never more than the file holds, however large the count.
     int64_t position = file->position(), length = file->length();
@@ -44,7 +44,7 @@ std::string binaryRead(ObjectInstance* stream, int32_t count) {
 }
 
 bool binaryReadNumber(ObjectInstance* stream, void* value, int size) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     uint8_t bytes[8];
     uint32_t got = 0;
     if (!file || !file->read(bytes, size, &got) || got != static_cast<uint32_t>(size)) return false;
@@ -54,12 +54,12 @@ bool binaryReadNumber(ObjectInstance* stream, void* value, int size) {
 }
 
 bool binaryWrite(ObjectInstance* stream, std::string_view bytes) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     return file && file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 bool binaryWriteNumber(ObjectInstance* stream, const void* value, int size) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     if (!file) return false;
     uint8_t bytes[8];
     std::memcpy(bytes, value, size);
@@ -68,7 +68,7 @@ bool binaryWriteNumber(ObjectInstance* stream, const void* value, int size) {
 }
 
 std::string binaryReadPString(ObjectInstance* stream) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     uint8_t length = 0;
     uint32_t got = 0;
     if (!file || !file->read(&length, 1, &got) || got != 1) return std::string();
@@ -78,7 +78,7 @@ std::string binaryReadPString(ObjectInstance* stream) {
 }
 
 bool binaryWritePString(ObjectInstance* stream, std::string_view text) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     if (!file) return false;
     size_t n = std::min<size_t>(text.size(), 255);
     std::string record(1, static_cast<char>(n));
@@ -142,29 +142,29 @@ void BinaryStreamWritePString(ObjectInstance* stream, StringValue* text) { binar
 void BinaryStreamWrite(ObjectInstance* stream, StringValue* bytes) { binaryWrite(stream, strView(bytes)); }
 
 int32_t BinaryStreamEOF(ObjectInstance* stream, int32_t) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     return !file || file->atEnd() ? 1 : 0;
 }
 
 int32_t BinaryStreamGetLength(ObjectInstance* stream, int32_t) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     int64_t n = file ? file->length() : 0;
     return n < 0 ? 0 : static_cast<int32_t>(n);
 }
 
 void BinaryStreamSetLength(ObjectInstance* stream, int32_t, int32_t length) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     if (file && length >= 0) file->setLength(static_cast<uint32_t>(length));
 }
 
 int32_t BinaryStreamGetPosition(ObjectInstance* stream, int32_t) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     int64_t p = file ? file->position() : 0;
     return p < 0 ? 0 : static_cast<int32_t>(p);
 }
 
 void BinaryStreamSetPosition(ObjectInstance* stream, int32_t, int32_t position) {
-    FileObject* file = fileOf(stream);
+    BufferedFile* file = fileOf(stream);
     if (file && position >= 0) file->seek(static_cast<uint32_t>(position));
 }
 
