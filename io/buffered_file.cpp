@@ -10,17 +10,16 @@
 
 namespace rt {
 
-// The open buffered files on one path, and the one that operated last: only
-// when another one operates do the others give up their buffers.
+// The open buffered files on one path. One of them is active (operated
+// last); only when another one operates does it give up its buffer.
 struct BufferedFileGroup {
     std::string key;
     std::vector<BufferedFile*> members;
-    BufferedFile* active = nullptr;
 
     void activate(BufferedFile* file) {
         for (BufferedFile* other : members)
-            if (other != file) other->yieldToOther();
-        active = file;
+            if (other != file && other->active_) other->yieldToOther();
+        file->active_ = true;
     }
 };
 
@@ -58,7 +57,7 @@ BufferedFileGroup* joinGroup(BufferedFile* file, const std::string& path) {
     std::string key = fileKey(path);
     auto& list = groups();
     auto it = std::find_if(list.begin(), list.end(), [&](BufferedFileGroup* g) { return g->key == key; });
-    BufferedFileGroup* group = it != list.end() ? *it : list.emplace_back(new BufferedFileGroup{key, {}, nullptr});
+    BufferedFileGroup* group = it != list.end() ? *it : list.emplace_back(new BufferedFileGroup{key, {}});
     group->members.push_back(file);
     return group;
 }
@@ -66,7 +65,6 @@ BufferedFileGroup* joinGroup(BufferedFile* file, const std::string& path) {
 void leaveGroup(BufferedFileGroup* group, BufferedFile* file) {
     auto& members = group->members;
     members.erase(std::remove(members.begin(), members.end(), file), members.end());
-    if (group->active == file) group->active = nullptr;
     if (!members.empty()) return;
     auto& list = groups();
     list.erase(std::remove(list.begin(), list.end(), group), list.end());
@@ -77,40 +75,54 @@ void leaveGroup(BufferedFileGroup* group, BufferedFile* file) {
 
 BufferedFile::BufferedFile(std::unique_ptr<FileObject> file) : file_(std::move(file)) {
     int64_t p = file_->position();
-    position_ = p < 0 ? 0 : static_cast<uint32_t>(p);
+    start_ = p < 0 ? 0 : static_cast<uint32_t>(p);
     if (file_->isOpen()) group_ = joinGroup(this, file_->path());
 }
 
 BufferedFile::~BufferedFile() { close(); }
 
 void BufferedFile::enter() {
-    if (group_ && group_->active != this) group_->activate(this);
+    if (!active_ && group_) group_->activate(this);
 }
 
 void BufferedFile::yieldToOther() {
     settle();
     length_ = -1;  // the other one may change it
+    active_ = false;
+}
+
+void BufferedFile::becomeIdle(uint32_t position) {
+    mode_ = Mode::Idle;
+    start_ = position;
+    readCount_ = cursor_ = held_ = writeEnd_ = 0;
 }
 
 bool BufferedFile::settle() {
     if (mode_ == Mode::Writing) return flush();
-    if (mode_ == Mode::Reading && cursor_ != count_) file_->seek(position_);
-    mode_ = Mode::Idle;
+    if (mode_ == Mode::Reading) {
+        if (cursor_ != readCount_) file_->seek(here());
+        becomeIdle(here());
+    }
     return true;
 }
 
 bool BufferedFile::flush() {
     if (mode_ != Mode::Writing) return true;
-    mode_ = Mode::Idle;
-    if (count_ == 0 || file_->write(buffer_.get(), count_)) return true;
+    uint32_t end = here();
+    bool ok = held_ == 0 || file_->write(buffer_.get(), held_);
+    if (ok) {
+        if (length_ >= 0 && end > length_) length_ = end;
+        becomeIdle(end);
+        return true;
+    }
     // Whatever the file took stays; the stream goes on from where it ended.
     int64_t p = file_->position();
-    position_ = p < 0 ? start_ : static_cast<uint32_t>(p);
+    becomeIdle(p < 0 ? start_ : static_cast<uint32_t>(p));
     length_ = -1;
     return false;
 }
 
-bool BufferedFile::read(void* buffer, uint32_t count, uint32_t* countRead) {
+bool BufferedFile::readSlow(void* buffer, uint32_t count, uint32_t* countRead) {
     *countRead = 0;
     if (!file_->isOpen()) return false;
     enter();
@@ -118,104 +130,95 @@ bool BufferedFile::read(void* buffer, uint32_t count, uint32_t* countRead) {
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
     if (mode_ == Mode::Reading) {
-        done = std::min(count, count_ - cursor_);
+        done = std::min(count, readCount_ - cursor_);
         std::memcpy(out, buffer_.get() + cursor_, done);
         cursor_ += done;
-        position_ += done;
         if (done == count) {
             *countRead = done;
             return true;
         }
     }
-    // The buffer is used up and the file's pointer is at position_.
-    mode_ = Mode::Idle;
+    // The buffer is used up and the file's pointer is at the position.
+    becomeIdle(here());
     uint32_t rest = count - done;
     uint32_t got = 0;
     if (rest >= kBufferSize) {
         // Large reads go straight to the caller.
         if (!file_->read(out + done, rest, &got)) return done > 0 ? (*countRead = done, true) : false;
-        position_ += got;
+        becomeIdle(start_ + got);
         *countRead = done + got;
         return true;
     }
     if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
     if (!file_->read(buffer_.get(), kBufferSize, &got)) return done > 0 ? (*countRead = done, true) : false;
     mode_ = Mode::Reading;
-    start_ = position_;
-    count_ = got;
+    readCount_ = got;
     cursor_ = std::min(rest, got);
     std::memcpy(out + done, buffer_.get(), cursor_);
-    position_ += cursor_;
     *countRead = done + cursor_;
     return true;
 }
 
 bool BufferedFile::writeThrough(const void* buffer, uint32_t count) {
+    uint32_t from = here();
     if (file_->write(buffer, count)) {
-        position_ += count;
-        if (length_ >= 0) length_ = std::max<int64_t>(length_, position_);
+        if (length_ >= 0 && from + count > length_) length_ = from + count;
+        becomeIdle(from + count);
         return true;
     }
     int64_t p = file_->position();
-    if (p >= 0) position_ = static_cast<uint32_t>(p);
+    becomeIdle(p < 0 ? from : static_cast<uint32_t>(p));
     length_ = -1;
     return false;
 }
 
-bool BufferedFile::write(const void* buffer, uint32_t count) {
+bool BufferedFile::writeSlow(const void* buffer, uint32_t count) {
     if (!file_->isOpen() || file_->isReadOnly()) return false;
     if (count == 0) return true;
     enter();
     if (mode_ == Mode::Reading) settle();
-    if (mode_ == Mode::Writing && count_ + count > kBufferSize && !flush()) return false;
+    if (mode_ == Mode::Writing && !flush()) return false;  // the buffer is full
     if (count >= kBufferSize) return writeThrough(buffer, count);
-    if (mode_ != Mode::Writing) {
-        if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
-        mode_ = Mode::Writing;
-        start_ = position_;
-        count_ = 0;
-    }
-    std::memcpy(buffer_.get() + count_, buffer, count);
-    count_ += count;
-    position_ += count;
-    if (length_ >= 0) length_ = std::max<int64_t>(length_, position_);
+    if (!buffer_) buffer_.reset(new uint8_t[kBufferSize]);
+    mode_ = Mode::Writing;
+    writeEnd_ = kBufferSize;
+    std::memcpy(buffer_.get(), buffer, count);
+    held_ = count;
     return true;
 }
 
 bool BufferedFile::seek(uint32_t position) {
     if (!file_->isOpen()) return false;
     enter();
-    if (position == position_) return true;
+    if (position == here()) return true;
     // Inside what was read ahead: no call at all.
-    if (mode_ == Mode::Reading && position >= start_ && position - start_ <= count_) {
+    if (mode_ == Mode::Reading && position >= start_ && position - start_ <= readCount_) {
         cursor_ = position - start_;
-        position_ = position;
         return true;
     }
     if (mode_ == Mode::Writing) flush();
-    mode_ = Mode::Idle;
+    uint32_t was = here();
+    becomeIdle(was);
     if (!file_->seek(position)) {
-        file_->seek(position_);
+        file_->seek(was);
         return false;
     }
-    position_ = position;
+    start_ = position;
     return true;
 }
 
 int64_t BufferedFile::position() {
     if (!file_->isOpen()) return -1;
     enter();
-    return position_;
+    return here();
 }
 
 int64_t BufferedFile::length() {
     if (!file_->isOpen()) return -1;
     enter();
-    if (length_ < 0) {
-        // The file's length, and the held-back bytes where they reach beyond it.
-        length_ = file_->length();
-        if (length_ >= 0 && mode_ == Mode::Writing) length_ = std::max<int64_t>(length_, start_ + count_);
-    }
+    if (length_ < 0) length_ = file_->length();
+    // Held-back bytes may reach beyond the file's end.
+    if (length_ >= 0 && mode_ == Mode::Writing) return std::max<int64_t>(length_, here());
     return length_;
 }
 
@@ -230,7 +233,7 @@ bool BufferedFile::setLength(uint32_t length) {
 
 bool BufferedFile::atEnd() {
     int64_t end = length();
-    return end < 0 || position_ >= end;
+    return end < 0 || here() >= end;
 }
 
 void BufferedFile::close() {
@@ -238,8 +241,9 @@ void BufferedFile::close() {
     flush();
     if (group_) leaveGroup(group_, this);
     group_ = nullptr;
+    active_ = false;
     file_->close();
-    mode_ = Mode::Idle;
+    becomeIdle(0);
 }
 
 bool flushBufferedFiles() {

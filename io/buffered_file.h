@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -32,9 +33,26 @@ public:
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
 
-    // The FileObject operations, with the same results.
-    bool read(void* buffer, uint32_t count, uint32_t* countRead);
-    bool write(const void* buffer, uint32_t count);
+    // The FileObject operations, with the same results. Reads and writes that
+    // fit in the buffer are a copy, made inline. Counts stay below 2^31.
+    bool read(void* buffer, uint32_t count, uint32_t* countRead) {
+        // Room is 0 unless reading; a count of 0 takes the slow way.
+        if (count - 1 < readCount_ - cursor_) {
+            std::memcpy(buffer, buffer_.get() + cursor_, count);
+            cursor_ += count;
+            *countRead = count;
+            return true;
+        }
+        return readSlow(buffer, count, countRead);
+    }
+    bool write(const void* buffer, uint32_t count) {
+        if (count - 1 < writeEnd_ - held_) {
+            std::memcpy(buffer_.get() + held_, buffer, count);
+            held_ += count;
+            return true;
+        }
+        return writeSlow(buffer, count);
+    }
     bool seek(uint32_t position);
     int64_t position();
     int64_t length();  // -1 on failure
@@ -51,26 +69,35 @@ private:
     friend struct BufferedFileGroup;
     enum class Mode : uint8_t { Idle, Reading, Writing };
 
+    bool readSlow(void* buffer, uint32_t count, uint32_t* countRead);
+    bool writeSlow(const void* buffer, uint32_t count);
     // Makes this the file's active stream: the others give up their buffers.
     void enter();
     // Back to Idle: held-back bytes written, read-ahead forgotten.
     bool settle();
     void yieldToOther();
     bool writeThrough(const void* buffer, uint32_t count);
+    uint32_t here() const { return start_ + cursor_ + held_; }
+    void becomeIdle(uint32_t position);
 
     std::unique_ptr<FileObject> file_;
     BufferedFileGroup* group_ = nullptr;
     std::unique_ptr<uint8_t[]> buffer_;
-    // Idle: the file's pointer is at position_. Reading: buffer_ holds count_
-    // bytes of the file from start_, the file's pointer is past them, and
-    // position_ is start_ + cursor_. Writing: buffer_ holds count_ bytes to be
-    // written at start_, where the file's pointer is; position_ is after them.
+    // Only the active file of a path has bytes in its buffer. The position is
+    // always start_ + cursor_ + held_.
+    //  Idle: the file's pointer is at start_; the counts are 0.
+    //  Reading: buffer_ holds readCount_ bytes of the file from start_, the
+    //    file's pointer is past them, cursor_ of them are consumed.
+    //  Writing: buffer_ holds held_ bytes to be written at start_, where the
+    //    file's pointer is; writeEnd_ is the buffer's size (0 otherwise).
     Mode mode_ = Mode::Idle;
     uint32_t start_ = 0;
-    uint32_t count_ = 0;
+    uint32_t readCount_ = 0;
     uint32_t cursor_ = 0;
-    uint32_t position_ = 0;
-    int64_t length_ = -1;  // known length including held-back bytes, -1 unknown
+    uint32_t held_ = 0;
+    uint32_t writeEnd_ = 0;
+    int64_t length_ = -1;  // the file's length without held-back bytes, -1 unknown
+    bool active_ = false;  // the last of the streams on this path to operate
 };
 
 // Writes the held-back bytes of every open buffered file; false when any
