@@ -87,7 +87,6 @@ void BufferedFile::enter() {
 
 void BufferedFile::yieldToOther() {
     settle();
-    length_ = -1;  // the other one may change it
     active_ = false;
 }
 
@@ -111,14 +110,12 @@ bool BufferedFile::flush() {
     uint32_t end = here();
     bool ok = held_ == 0 || file_->write(buffer_.get(), held_);
     if (ok) {
-        if (length_ >= 0 && end > length_) length_ = end;
         becomeIdle(end);
         return true;
     }
     // Whatever the file took stays; the stream goes on from where it ended.
     int64_t p = file_->position();
     becomeIdle(p < 0 ? start_ : static_cast<uint32_t>(p));
-    length_ = -1;
     return false;
 }
 
@@ -162,13 +159,11 @@ bool BufferedFile::readSlow(void* buffer, uint32_t count, uint32_t* countRead) {
 bool BufferedFile::writeThrough(const void* buffer, uint32_t count) {
     uint32_t from = here();
     if (file_->write(buffer, count)) {
-        if (length_ >= 0 && from + count > length_) length_ = from + count;
         becomeIdle(from + count);
         return true;
     }
     int64_t p = file_->position();
     becomeIdle(p < 0 ? from : static_cast<uint32_t>(p));
-    length_ = -1;
     return false;
 }
 
@@ -213,25 +208,28 @@ int64_t BufferedFile::position() {
     return here();
 }
 
+// Asked of the file each time: another program may change it.
 int64_t BufferedFile::length() {
     if (!file_->isOpen()) return -1;
     enter();
-    if (length_ < 0) length_ = file_->length();
+    int64_t end = file_->size();
     // Held-back bytes may reach beyond the file's end.
-    if (length_ >= 0 && mode_ == Mode::Writing) return std::max<int64_t>(length_, here());
-    return length_;
+    if (end >= 0 && mode_ == Mode::Writing) end = std::max<int64_t>(end, here());
+    return end;
 }
 
 bool BufferedFile::setLength(uint32_t length) {
     if (!file_->isOpen() || file_->isReadOnly()) return false;
     enter();
     settle();
-    bool ok = file_->setLength(length);
-    length_ = ok ? length : -1;
-    return ok;
+    return file_->setLength(length);
 }
 
 bool BufferedFile::atEnd() {
+    if (!file_->isOpen()) return true;
+    enter();
+    // Bytes read ahead and not yet taken: not at the end, without asking.
+    if (mode_ == Mode::Reading && cursor_ < readCount_) return false;
     int64_t end = length();
     return end < 0 || here() >= end;
 }

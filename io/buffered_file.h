@@ -96,7 +96,6 @@ private:
     uint32_t cursor_ = 0;
     uint32_t held_ = 0;
     uint32_t writeEnd_ = 0;
-    int64_t length_ = -1;  // the file's length without held-back bytes, -1 unknown
     bool active_ = false;  // the last of the streams on this path to operate
 };
 

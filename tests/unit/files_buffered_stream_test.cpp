@@ -186,6 +186,22 @@ TEST_F(FilesTest, StreamsOnOneFileSeeEachOthersBytes) {
     }
 }
 
+TEST_F(FilesTest, BytesAnotherProgramAppendsAreSeen) {
+    writeBytes(path("log.bin"), "0123");
+    rt::ObjRef s = obj(FolderItemOpenBinaryFile(item("log.bin").get(), 0));
+    EXPECT_EQ(rt::binaryRead(s.get(), 10), "0123");
+    EXPECT_EQ(BinaryStreamEOF(s.get(), 0), 1);
+    HANDLE other = CreateFileA(path("log.bin").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    WriteFile(other, "4567", 4, &put, nullptr);
+    CloseHandle(other);
+    EXPECT_EQ(BinaryStreamGetLength(s.get(), 0), 8);
+    EXPECT_EQ(BinaryStreamEOF(s.get(), 0), 0);
+    EXPECT_EQ(rt::binaryRead(s.get(), 10), "4567");
+}
+
 TEST_F(FilesTest, HeldBackBytesReachTheFile) {
     struct Case {
         const char* what;
