@@ -625,7 +625,7 @@ constexpr ClassSpec kControlClasses[] = {
     {"Serial", nullptr, 64, nullptr, kSerialProperties, {}, kSerialEvents, {}, kNamed, "serialConstructor", "serialDestructor"},
     {"MoviePlayerAction", nullptr, 32, nullptr, {}, kMoviePlayerActionMethods, {}, kActionReceiverOnly, kHidden, nullptr, nullptr},
     {"MoviePlayer", nullptr, 108, "RectControl", kMoviePlayerProperties, kMoviePlayerMethods, kMoviePlayerEvents, kBindingPartOnly, kNamed, nullptr, nullptr},
-    {"SerialPort", nullptr, 44, nullptr, kSerialPortProperties, {}, {}, {}, kNamed, nullptr, nullptr},
+    {"SerialPort", nullptr, 44, nullptr, kSerialPortProperties, {}, {}, {}, kNamed, nullptr, "serialPortDestructor"},
     {"NotePlayer", nullptr, 100, "Control", kNotePlayerProperties, {}, {}, {}, kNamed, nullptr, "notePlayerDestructor"},
     {"MouseCursor", nullptr, 28, nullptr, {}, {}, {}, {}, kNamed, nullptr, "mouseCursorDestructor"},
     {"DatabaseQuery", nullptr, 48, nullptr, kDatabaseQueryProperties, kDatabaseQueryMethods, {}, kDatabaseQueryInterfaces, kNamed, nullptr, nullptr},

@@ -13,6 +13,10 @@
 #include "library/variant.h"
 #include "io/folder_item.h"
 #include "io/stream_instances.h"
+#include "io/clipboard_entry_points.h"
+#include "io/serial_entry_points.h"
+#include "io/socket_entry_points.h"
+#include "io/thread_objects.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
 #include "ui/window_layer.h"
@@ -45,6 +49,17 @@ const NamedRoutine kInternalRoutines[] = {
     {"textInputStreamDestructor", reinterpret_cast<void*>(&textInputStreamDestructor)},
     {"textOutputStreamDestructor", reinterpret_cast<void*>(&textOutputStreamDestructor)},
     {"binaryStreamDestructor", reinterpret_cast<void*>(&binaryStreamDestructor)},
+    {"socketConstructor", reinterpret_cast<void*>(&socketConstructor)},
+    {"socketDestructor", reinterpret_cast<void*>(&socketDestructor)},
+    {"serialConstructor", reinterpret_cast<void*>(&serialConstructor)},
+    {"serialDestructor", reinterpret_cast<void*>(&serialDestructor)},
+    {"serialPortDestructor", reinterpret_cast<void*>(&serialPortDestructor)},
+    {"serialLookaheadGetter", reinterpret_cast<void*>(&serialLookaheadGetter)},
+    {"clipboardDestructor", reinterpret_cast<void*>(&clipboardDestructor)},
+    {"semaphoreConstructor", reinterpret_cast<void*>(&semaphoreConstructor)},
+    {"semaphoreDestructor", reinterpret_cast<void*>(&semaphoreDestructor)},
+    {"criticalSectionConstructor", reinterpret_cast<void*>(&criticalSectionConstructor)},
+    {"criticalSectionDestructor", reinterpret_cast<void*>(&criticalSectionDestructor)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
