@@ -13,6 +13,9 @@
 #include "library/variant.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "io/movie_object.h"
+#include "io/note_player.h"
+#include "io/printer_setup.h"
 #include "ui/window_layer.h"
 #include "ui/timer.h"
 #include "ui/graphics_object.h"
@@ -39,6 +42,13 @@ const NamedRoutine kInternalRoutines[] = {
     {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
     {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},
     {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
+    {"notePlayerConstructor", reinterpret_cast<void*>(&notePlayerConstructor)},
+    {"notePlayerDestructor", reinterpret_cast<void*>(&notePlayerDestructor)},
+    {"printerSetupDestructor", reinterpret_cast<void*>(&printerSetupDestructor)},
+    {"movieDestructor", reinterpret_cast<void*>(&movieDestructor)},
+    {"moviePlayerDestructor", reinterpret_cast<void*>(&moviePlayerDestructor)},
+    {"moviePlayerActionDestructor", reinterpret_cast<void*>(&moviePlayerActionDestructor)},
+    {"moviePlayerActionPerformAction", reinterpret_cast<void*>(&moviePlayerActionPerformAction)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
