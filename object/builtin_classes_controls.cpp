@@ -623,10 +623,10 @@ constexpr ClassSpec kControlClasses[] = {
     {"Socket", nullptr, 36, nullptr, kSocketProperties, {}, kSocketEvents, {}, kNamed, "socketConstructor", "socketDestructor"},
     {"Timer", nullptr, 40, nullptr, kTimerProperties, {}, kTimerEvents, {}, kNamed, nullptr, "timerDestructor"},
     {"Serial", nullptr, 64, nullptr, kSerialProperties, {}, kSerialEvents, {}, kNamed, "serialConstructor", "serialDestructor"},
-    {"MoviePlayerAction", nullptr, 32, nullptr, {}, kMoviePlayerActionMethods, {}, kActionReceiverOnly, kHidden, nullptr, nullptr},
-    {"MoviePlayer", nullptr, 108, "RectControl", kMoviePlayerProperties, kMoviePlayerMethods, kMoviePlayerEvents, kBindingPartOnly, kNamed, nullptr, nullptr},
+    {"MoviePlayerAction", nullptr, 32, nullptr, {}, kMoviePlayerActionMethods, {}, kActionReceiverOnly, kHidden, nullptr, "moviePlayerActionDestructor"},
+    {"MoviePlayer", nullptr, 108, "RectControl", kMoviePlayerProperties, kMoviePlayerMethods, kMoviePlayerEvents, kBindingPartOnly, kNamed, nullptr, "moviePlayerDestructor"},
     {"SerialPort", nullptr, 44, nullptr, kSerialPortProperties, {}, {}, {}, kNamed, nullptr, "serialPortDestructor"},
-    {"NotePlayer", nullptr, 100, "Control", kNotePlayerProperties, {}, {}, {}, kNamed, nullptr, "notePlayerDestructor"},
+    {"NotePlayer", nullptr, 100, "Control", kNotePlayerProperties, {}, {}, {}, kNamed, "notePlayerConstructor", "notePlayerDestructor"},
     {"MouseCursor", nullptr, 28, nullptr, {}, {}, {}, {}, kNamed, nullptr, "mouseCursorDestructor"},
     {"DatabaseQuery", nullptr, 48, nullptr, kDatabaseQueryProperties, kDatabaseQueryMethods, {}, kDatabaseQueryInterfaces, kNamed, nullptr, "databaseQueryDestructor"},
 };

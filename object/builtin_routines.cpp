@@ -23,6 +23,9 @@
 #include "object/string_value.h"
 #include "ui/edit_field_pane.h"
 #include "ui/menu_bar.h"
+#include "io/movie_object.h"
+#include "io/note_player.h"
+#include "io/printer_setup.h"
 #include "ui/window_layer.h"
 #include "ui/timer.h"
 #include "ui/graphics_object.h"
@@ -83,6 +86,13 @@ const NamedRoutine kInternalRoutines[] = {
     {"criticalSectionDestructor", reinterpret_cast<void*>(&criticalSectionDestructor)},
     {"menuItemDestructor", reinterpret_cast<void*>(&menuItemDestructor)},
     {"editFieldDestructor", reinterpret_cast<void*>(&editFieldDestructor)},
+    {"notePlayerConstructor", reinterpret_cast<void*>(&notePlayerConstructor)},
+    {"notePlayerDestructor", reinterpret_cast<void*>(&notePlayerDestructor)},
+    {"printerSetupDestructor", reinterpret_cast<void*>(&printerSetupDestructor)},
+    {"movieDestructor", reinterpret_cast<void*>(&movieDestructor)},
+    {"moviePlayerDestructor", reinterpret_cast<void*>(&moviePlayerDestructor)},
+    {"moviePlayerActionDestructor", reinterpret_cast<void*>(&moviePlayerActionDestructor)},
+    {"moviePlayerActionPerformAction", reinterpret_cast<void*>(&moviePlayerActionPerformAction)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it
