@@ -15,3 +15,13 @@ echo "-- hello.txt written by the image:"
 cat "$out/hello.txt"
 echo "-- its message box (diverted to $out/messages.txt):"
 cat "$out/messages.txt"
+
+echo
+echo "== inventory: a database application ($build/examples/database/inventory.exe)"
+mkdir -p "$out/inventory"
+cp "$build/examples/database/inventory.exe" "$out/inventory/"
+code=0
+( cd "$out/inventory" && RUNTIME_MESSAGE_FILE="$out/inventory/messages.txt" wine inventory.exe </dev/null ) || code=$?
+echo "exit code: $code"
+echo "-- trace.log written by the image (its lines end with carriage returns):"
+tr '\r' '\n' < "$out/inventory/trace.log"
