@@ -53,11 +53,14 @@ void LinePane::Draw(HDC dc) {
     if (w <= 0) return;  // a pen of no size draws nothing
     uint32_t colour = uint32_t(intField(control_, L::LineColor));
     // Without a colour of its own the line takes the fore colour, black.
-    HPEN pen = CreatePen(PS_SOLID, w, colour ? gdiColour(colour) : RGB(0, 0, 0));
+    LOGBRUSH brush{BS_SOLID, colour ? gdiColour(colour) : RGB(0, 0, 0), 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_MITER, w, &brush, 0, nullptr);
     HGDIOBJ old = SelectObject(dc, pen);
-    int half = w / 2;
-    MoveToEx(dc, intField(control_, L::X1) - half, intField(control_, L::Y1) - half, nullptr);
-    LineTo(dc, intField(control_, L::X2) - half, intField(control_, L::Y2) - half);
+    // The pen is a w by w square hung below and right of the pen position,
+    // which is the end point less w/2; a GDI pen is centred on its path, so
+    // the path runs w/2 further on: through the end points themselves.
+    MoveToEx(dc, intField(control_, L::X1), intField(control_, L::Y1), nullptr);
+    LineTo(dc, intField(control_, L::X2), intField(control_, L::Y2));
     SelectObject(dc, old);
     DeleteObject(pen);
 }

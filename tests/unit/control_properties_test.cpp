@@ -161,6 +161,12 @@ TEST_F(ControlPropertiesTest, ScrollerRangeAndValueReachTheScrollBar) {
         {kSlider, 0, 0, 0, false},  // an empty range disables the control
         {kSlider, 3, 100, 99, true},
     };
+    // The description's values reach the control as it is made.
+    {
+        BuiltWindow w({{kScrollBar, named("S", {{"Minimum", "1"}, {"Maximum", "10"}, {"Value", "5"}})}});
+        EXPECT_EQ(scrollerPropGetter(w["S"], rt::kScrollerValue), 5);
+        EXPECT_EQ(GetScrollPos(handleOf(w["S"]), SB_CTL), 5);
+    }
     for (const Case& c : cases) {
         BuiltWindow w({{c.cls, named("S", {{"Maximum", "50"}})}});
         ObjectInstance* s = w["S"];
