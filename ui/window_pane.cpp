@@ -74,6 +74,7 @@ WindowPane* windowPaneOf(HWND handle) {
 }
 HWND frontModalWindow() { return modalStack.empty() ? nullptr : modalStack.front(); }
 bool modalWindowUp() { return !modalStack.empty(); }
+void forgetModalWindow(HWND handle) { std::erase(modalStack, handle); }
 WindowPane* menuBarWindow() { return theMenuBarWindow; }
 WindowPane* mouseInsideWindow() { return theMouseInsideWindow; }
 void setMouseInsideWindow(WindowPane* w) { theMouseInsideWindow = w; }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "loader/settings_stream.h"
 #include "ui/draw_port.h"
 #include "ui/font_cache.h"
 
@@ -60,6 +61,24 @@ TEST(GraphicsColours, ChannelsScaleBy257AndBack) {
     }
     EXPECT_EQ(rt::colour24From16(rt::Colour16{256, 257, 65534}), 0x0001FEu) << "integer division by 257";
     EXPECT_EQ(rt::colour24From16(rt::colour16From24(0xAB123456)), 0x123456u) << "bits 24-31 are not a channel";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GraphicsFonts, CharacterSetFollowsTheScriptCodeUnlessSet) {
+    const int fromScript = rt::charsetForScriptCode(rt::runtimeSettings().scriptCode);
+    EXPECT_EQ(rt::fontCharset(), fromScript);
+    rt::setFontCharset(SHIFTJIS_CHARSET);
+    HFONT f = rt::acquireFont("Osaka", 12, false, false, false);
+    LOGFONTA lf{};
+    ASSERT_TRUE(GetObjectA(f, sizeof lf, &lf));
+    EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_STREQ(lf.lfFaceName, "MS UI Gothic");
+    rt::releaseFont(f);
+    rt::setFontCharset(-1);
+    EXPECT_EQ(rt::fontCharset(), fromScript);
 }
 
 }  // namespace
