@@ -176,9 +176,6 @@ void WindowPane::Close() {
     if (focusPane() == this) setFocusPane(nullptr);
     if (currentDrawingPane() == this) setCurrentDrawingPane(nullptr);
     lastFocusedPane = nullptr;
-    // Destroy forgets the handle before the destructor runs: leave the modal
-    // stack now, or later windows would be owned by (and blocked behind) a dead one.
-    if (hwnd) std::erase(modalStack, hwnd);
     Destroy();
 }
 
