@@ -5,7 +5,8 @@
 //    blocks split at line ends and one WriteFile per line;
 //  - 10 million 32-bit values written and read (BinaryStreamWriteLong and
 //    BinaryStreamReadLong, big-endian), vs one 4-byte WriteFile or ReadFile
-//    and a byte swap per value.
+//    and a byte swap per value, and vs 64 KB WriteFile/ReadFile calls with a
+//    byte swap per value (the streams' buffers aim at twice that at most).
 // Also printed: the same baselines with 64 KB blocks, for scale.
 #include <windows.h>
 
@@ -147,11 +148,12 @@ int main() {
                 " (64 KB blocks: %.2f)\n", streams, streams / plain, streams / bulk);
 
     const int count = 10000000;
-    // One call per value costs seconds a run: one run each.
-    double binary = bench::bestOf(1, [&] { streamLongs(longs, count); });
+    // One call per value costs seconds a run: one run of it. The others take
+    // a tenth of a second, where a busy machine shows: the best of five.
+    double binary = bench::bestOf(5, [&] { streamLongs(longs, count); });
     double plainBinary = bench::bestOf(1, [&] { plainLongs(longs, count); });
-    double blockedBinary = bench::bestOf(3, [&] { plainLongsBlocked(longs, count); });
-    std::printf("10M 32-bit values written and read: %.2fs; vs 4-byte WriteFile/ReadFile: %.2f (64 KB blocks: %.2f)\n",
+    double blockedBinary = bench::bestOf(5, [&] { plainLongsBlocked(longs, count); });
+    std::printf("10M 32-bit values written and read: %.2fs; vs 4-byte WriteFile/ReadFile: %.3f (64 KB blocks: %.2f)\n",
                 binary, binary / plainBinary, binary / blockedBinary);
 
     DeleteFileA(text.c_str());

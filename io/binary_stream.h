@@ -15,11 +15,7 @@ namespace rt {
 
 // Reads up to count bytes; what was read.
 std::string binaryRead(ObjectInstance* stream, int32_t count);
-// Reads exactly size bytes of a number into value in host order; false (value
-// untouched) unless all of them came.
-bool binaryReadNumber(ObjectInstance* stream, void* value, int size);
 bool binaryWrite(ObjectInstance* stream, std::string_view bytes);
-bool binaryWriteNumber(ObjectInstance* stream, const void* value, int size);
 std::string binaryReadPString(ObjectInstance* stream);
 bool binaryWritePString(ObjectInstance* stream, std::string_view text);
 

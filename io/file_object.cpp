@@ -89,6 +89,13 @@ int64_t FileObject::length() {
     return end == HFILE_ERROR ? -1 : static_cast<uint32_t>(end);
 }
 
+int64_t FileObject::size() {
+    if (handle_ == -1) return -1;
+    LARGE_INTEGER n;
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_)), &n)) return -1;
+    return n.QuadPart;
+}
+
 bool FileObject::setLength(uint32_t length) {
     if (handle_ == -1 || readOnly_) return false;
     int64_t here = position();

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "io/buffered_file.h"
 #include "io/builtin_instances.h"
 #include "io/date_value.h"
 #include "io/folder_item.h"
@@ -117,6 +118,7 @@ int32_t fileExistsGetter(ObjectInstance* f, int32_t) {
 }
 
 int32_t fileSizeGetter(ObjectInstance* f, int32_t) {
+    flushBufferedFiles();  // the size counts what open streams still hold back
     WIN32_FIND_DATAA entry;
     return entryOf(f, &entry) ? static_cast<int32_t>(entry.nFileSizeLow) : 0;
 }
@@ -176,6 +178,7 @@ void FolderItemCopyFileTo(ObjectInstance* f, ObjectInstance* destination) {
     // A locked destination stays as it is, even where the file system would let an administrator through.
     DWORD target = GetFileAttributesA(to.c_str());
     if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY)) return;
+    flushBufferedFiles();  // the copy takes what open streams still hold back
     CopyFileA(from.c_str(), to.c_str(), FALSE);
 }
 
@@ -187,6 +190,7 @@ ObjectInstance* FolderItemTrueItem(ObjectInstance* f, int32_t index) { return it
 void FolderItemLaunch(ObjectInstance* f) {
     if (!f) return;
     std::string path = folderItemPath(f);
+    flushBufferedFiles();  // the program opening it sees what open streams hold back
     ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOW);
 }
 

@@ -54,28 +54,28 @@ extern "C" {
 
 ObjectInstance* FolderItemCreateTextFile(ObjectInstance* f) {
     auto file = openFile(f, Opening::Create);
-    return file ? newTextOutputStream(file.release()) : nullptr;
+    return file ? newTextOutputStream(std::move(file)) : nullptr;
 }
 
 ObjectInstance* FolderItemAppendTextFile(ObjectInstance* f) {
     auto file = openFile(f, Opening::Append);
-    return file ? newTextOutputStream(file.release()) : nullptr;
+    return file ? newTextOutputStream(std::move(file)) : nullptr;
 }
 
 ObjectInstance* FolderItemOpenTextFile(ObjectInstance* f) {
     auto file = openFile(f, Opening::Read);
-    return file ? newTextInputStream(file.release()) : nullptr;
+    return file ? newTextInputStream(std::move(file)) : nullptr;
 }
 
 ObjectInstance* FolderItemOpenBinaryFile(ObjectInstance* f, int32_t readWrite) {
     auto file = openFile(f, readWrite ? Opening::ReadWrite : Opening::Read);
-    return file ? newBinaryStream(file.release()) : nullptr;
+    return file ? newBinaryStream(std::move(file)) : nullptr;
 }
 
 // The file type argument names a project file type; Windows files carry none.
 ObjectInstance* FolderItemCreateBinaryFile(ObjectInstance* f, StringValue*) {
     auto file = openFile(f, Opening::Create);
-    return file ? newBinaryStream(file.release()) : nullptr;
+    return file ? newBinaryStream(std::move(file)) : nullptr;
 }
 
 }  // extern "C"

@@ -5,9 +5,9 @@
 namespace rt {
 namespace {
 
-ObjectInstance* newStream(const char* className, FileObject* file) {
+ObjectInstance* newStream(const char* className, std::unique_ptr<FileObject> file) {
     ObjectInstance* s = newBuiltIn(className);
-    reinterpret_cast<StreamInstance*>(s)->file = file;
+    reinterpret_cast<StreamInstance*>(s)->file = new BufferedFile(std::move(file));
     return s;
 }
 
@@ -16,13 +16,18 @@ ObjectInstance* newStream(const char* className, FileObject* file) {
 void closeStream(ObjectInstance* stream) {
     if (!stream) return;
     auto* s = reinterpret_cast<StreamInstance*>(stream);
-    delete s->file;  // closes it
+    delete s->file;  // writes what it holds back and closes it
     s->file = nullptr;
 }
 
-ObjectInstance* newTextInputStream(FileObject* file) { return newStream("TextInputStream", file); }
-ObjectInstance* newTextOutputStream(FileObject* file) { return newStream("TextOutputStream", file); }
-ObjectInstance* newBinaryStream(FileObject* file) { return newStream("BinaryStream", file); }
+bool flushStream(ObjectInstance* stream) {
+    BufferedFile* file = stream ? reinterpret_cast<StreamInstance*>(stream)->file : nullptr;
+    return file && file->flush();
+}
+
+ObjectInstance* newTextInputStream(std::unique_ptr<FileObject> file) { return newStream("TextInputStream", std::move(file)); }
+ObjectInstance* newTextOutputStream(std::unique_ptr<FileObject> file) { return newStream("TextOutputStream", std::move(file)); }
+ObjectInstance* newBinaryStream(std::unique_ptr<FileObject> file) { return newStream("BinaryStream", std::move(file)); }
 
 }  // namespace rt
 

@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-#include "io/file_object.h"
+#include "io/buffered_file.h"
 #include "object/builtin_layouts.h"
 #include "object/object.h"
 
@@ -17,14 +18,14 @@ constexpr int kTextReadBufferSize = 1024;
 struct StreamInstance {
     ObjectInstance header;
     uint32_t reserved[2];
-    FileObject* file;
+    BufferedFile* file;
 };
 
 // Each layout starts with the fields of StreamInstance.
 struct TextInputStreamInstance {
     ObjectInstance header;
     uint32_t reserved[2];
-    FileObject* file;
+    BufferedFile* file;
     uint8_t buffer[kTextReadBufferSize];
     int32_t readPosition;
     int32_t bufferCount;
@@ -33,14 +34,14 @@ struct TextInputStreamInstance {
 struct TextOutputStreamInstance {
     ObjectInstance header;
     uint32_t reserved[2];
-    FileObject* file;
+    BufferedFile* file;
     StringValue* delimiter;
 };
 
 struct BinaryStreamInstance {
     ObjectInstance header;
     uint32_t reserved[2];
-    FileObject* file;
+    BufferedFile* file;
     uint8_t littleEndian;
 };
 
@@ -55,9 +56,13 @@ static_assert(sizeof(TextInputStreamInstance) == 1060);
 void closeStream(ObjectInstance* stream);
 
 // New open streams over file, which they take over.
-ObjectInstance* newTextInputStream(FileObject* file);
-ObjectInstance* newTextOutputStream(FileObject* file);
-ObjectInstance* newBinaryStream(FileObject* file);
+ObjectInstance* newTextInputStream(std::unique_ptr<FileObject> file);
+ObjectInstance* newTextOutputStream(std::unique_ptr<FileObject> file);
+ObjectInstance* newBinaryStream(std::unique_ptr<FileObject> file);
+
+// Writes what the stream holds back to its file; false when the file refused
+// it (or the stream is closed).
+bool flushStream(ObjectInstance* stream);
 
 }  // namespace rt
 

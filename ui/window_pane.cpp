@@ -176,7 +176,9 @@ void WindowPane::Close() {
     if (focusPane() == this) setFocusPane(nullptr);
     if (currentDrawingPane() == this) setCurrentDrawingPane(nullptr);
     lastFocusedPane = nullptr;
-    Destroy();
+    // The destructor takes the native window down itself (modal stack, menu
+    // bar, MDI child); Pane::Destroy would clear the handle before it could.
+    delete this;
 }
 
 void WindowPane::Paint() {

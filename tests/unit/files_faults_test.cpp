@@ -4,6 +4,7 @@
 
 #include "io/binary_stream.h"
 #include "io/date_value.h"
+#include "io/stream_instances.h"
 #include "io/text_streams.h"
 
 namespace {
@@ -130,20 +131,26 @@ TEST_F(FilesTest, FailedWritesAreSeenInsideAndKeepEarlierBytes) {
     rt::ObjRef full = obj(rt::newFolderItem("Z:\\dev\\full"));
     rt::ObjRef out = obj(FolderItemCreateTextFile(full.get()));
     if (!out.get()) GTEST_SKIP() << "no full device here";
-    EXPECT_FALSE(rt::writeTextLine(out.get(), "line"));
-    EXPECT_FALSE(rt::writeText(out.get(), "text"));
+    // Written bytes are held back: the refusal shows when they go out.
+    EXPECT_TRUE(rt::writeTextLine(out.get(), "line"));
+    EXPECT_FALSE(rt::flushStream(out.get()));
+    EXPECT_FALSE(rt::writeText(out.get(), std::string(100000, 'x')));  // too large to hold back
     rt::Str line("line");
     TextOutputStreamWriteLine(out.get(), line.get());  // not reported, no crash
+    TextOutputStreamClose(out.get());
     rt::ObjRef binary = obj(FolderItemCreateBinaryFile(full.get(), nullptr));
     ASSERT_NE(binary.get(), nullptr);
-    EXPECT_FALSE(rt::binaryWrite(binary.get(), "bytes"));
+    EXPECT_TRUE(rt::binaryWrite(binary.get(), "bytes"));
+    EXPECT_FALSE(rt::flushStream(binary.get()));
     BinaryStreamWriteLong(binary.get(), 5);
+    BinaryStreamClose(binary.get());
 
-    // Lines reach the file as they are written: a stream that is never
-    // closed (the program ends) leaves them all there.
+    // A stream that is never closed (the program ends) leaves its lines in
+    // the file: the end of the process writes what every stream holds back.
     rt::ObjRef kept = obj(FolderItemCreateTextFile(item("kept.txt").get()));
     EXPECT_TRUE(rt::writeTextLine(kept.get(), "first"));
     EXPECT_TRUE(rt::writeTextLine(kept.get(), "second"));
+    EXPECT_TRUE(rt::flushBufferedFiles());
     EXPECT_EQ(readBytes(path("kept.txt")), "first\r\nsecond\r\n");
 }
 
