@@ -25,3 +25,37 @@ code=0
 echo "exit code: $code"
 echo "-- trace.log written by the image (its lines end with carriage returns):"
 tr '\r' '\n' < "$out/inventory/trace.log"
+echo "== gui: a window of native controls and a canvas ($build/examples/gui/gui.exe)"
+gui="$out/gui"
+mkdir -p "$gui"
+cp "$build/examples/gui/gui.exe" "$gui/"
+( cd "$gui" && RUNTIME_MESSAGE_FILE="$gui/messages.txt" exec timeout 120 wine gui.exe </dev/null >/dev/null 2>&1 ) &
+gui_pid=$!
+window=""
+for _ in $(seq 300); do
+    window=$(xdotool search --name "Controls Example" 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$gui_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$window" ]; then
+    echo "the window did not appear"
+    cat "$gui/messages.txt" 2>/dev/null || true
+    kill "$gui_pid" 2>/dev/null || true
+    exit 1
+fi
+# Return pushes the default button (Start): the timer fills the bar.
+timeout 10 xdotool windowfocus --sync "$window" key Return || true
+sleep 1.5
+timeout 20 import -window root "$out/gui.png"
+echo "screenshot: $out/gui.png"
+# Escape pushes the cancel button (Quit).
+timeout 10 xdotool windowfocus --sync "$window" key Escape || true
+for _ in $(seq 100); do kill -0 "$gui_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$gui_pid" 2>/dev/null; then
+    echo "the example did not quit on Escape; stopping it"
+    kill "$gui_pid" 2>/dev/null || true
+fi
+wait "$gui_pid" 2>/dev/null || true
+echo "-- events traced by the example ($gui/trace.log):"
+tr '\r' '\n' < "$gui/trace.log" 2>/dev/null || true

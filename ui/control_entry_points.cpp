@@ -1,4 +1,4 @@
-// Entry points of controls that every RectControl shares: position, size,
+// Entry points of controls that every RectControl (and, for visibility, a Line) shares: position, size,
 // visibility, enabling, the lock edges, the mouse, the window, refreshing and
 // focus, and the pane accessors (plain stored fields whose change repaints
 // the control).
@@ -13,7 +13,7 @@ using namespace rt;
 namespace C = rt::layout::controlObject;
 
 namespace {
-Pane* paneOf(ObjectInstance* control) { return isRectControlObject(control) ? controlPaneField(control) : nullptr; }
+Pane* paneOf(ObjectInstance* control) { return isPanedControlObject(control) ? controlPaneField(control) : nullptr; }
 
 void repaint(ObjectInstance* control) {
     if (Pane* p = paneOf(control)) p->Invalidate();
@@ -54,11 +54,11 @@ void ctlPosSetter(ObjectInstance* control, int32_t selector, int32_t value) {
 }
 
 int32_t controlVisibleGetter(ObjectInstance* control, int32_t) {
-    return isRectControlObject(control) ? fieldAt<uint8_t>(control, C::Visible) : 0;
+    return isPanedControlObject(control) ? fieldAt<uint8_t>(control, C::Visible) : 0;
 }
 
 void ControlVisibleSetter(ObjectInstance* control, int32_t, int32_t visible) {
-    if (!isRectControlObject(control)) return;
+    if (!isPanedControlObject(control)) return;
     bool v = (visible & 0xFF) != 0;
     fieldAt<uint8_t>(control, C::Visible) = v;
     if (Pane* p = paneOf(control)) p->StateChanged(v ? kStateShow : kStateHide);

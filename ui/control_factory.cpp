@@ -39,7 +39,7 @@ ControlFactory findControlFactory(const ClassRecord* cls) {
 }
 
 Pane* createControlPane(ObjectInstance* control, WindowPane* window) {
-    if (!isRectControlObject(control) || controlPaneField(control) || !window) return nullptr;
+    if (!isPanedControlObject(control) || controlPaneField(control) || !window) return nullptr;
     ControlFactory make = findControlFactory(control->cls);
     Pane* pane = make ? make(control, window) : new Pane(window, controlBounds(control));
     if (!pane) return nullptr;

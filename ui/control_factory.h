@@ -29,7 +29,7 @@ ControlFactory findControlFactory(const ClassRecord* cls);
 
 // Makes the pane of control: its factory's pane, or a plain pane when no
 // factory applies. Stores it in the control's pane field; null when the
-// control already has one or is no RectControl.
+// control already has one or gets no pane (neither a RectControl nor a Line).
 Pane* createControlPane(ObjectInstance* control, WindowPane* window);
 
 }  // namespace rt

@@ -4,6 +4,7 @@
 #include "ui/check_box.h"
 #include "ui/control_factory.h"
 #include "ui/group_box.h"
+#include "ui/line_pane.h"
 #include "ui/popup_menu.h"
 #include "ui/progress_bar.h"
 #include "ui/push_button.h"
@@ -42,6 +43,7 @@ const FactoryRow kFactories[] = {
     {"Rectangle", &RectanglePane::Create},
     {"Oval", &OvalPane::Create},
     {"RoundRectangle", &RoundRectanglePane::Create},
+    {"Line", &LinePane::Create},
 };
 
 void refreshTabPanelsBelow(Pane* container) {

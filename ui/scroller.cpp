@@ -33,10 +33,14 @@ Pane* ScrollerPane::Create(ObjectInstance* control, WindowPane* window) {
     pane->lineStep = stepOr1(intField(control, L::LineStep));
     pane->pageStep = stepOr1(intField(control, L::PageStep));
     pane->liveScroll = boolField(control, L::LiveScroll);
+    // Read all three first: each step stores the control's position back
+    // into the object's value.
+    int32_t minimum = intField(control, L::Minimum), maximum = intField(control, L::Maximum);
+    int32_t value = intField(control, L::Value);
     pane->listenerBusy_ = true;
-    pane->SetMinimum(intField(control, L::Minimum));
-    pane->SetMaximum(intField(control, L::Maximum));
-    pane->SetValue(intField(control, L::Value));
+    pane->SetMinimum(minimum);
+    pane->SetMaximum(maximum);
+    pane->SetValue(value);
     pane->listenerBusy_ = false;
     return pane;
 }

@@ -18,6 +18,11 @@ bool isCanvasObject(const ObjectInstance* o) {
     return o && objectIsa(o, cls);
 }
 
+bool isPanedControlObject(const ObjectInstance* o) {
+    static ClassRecord* line = builtInClass("Line");
+    return isRectControlObject(o) || (o && objectIsa(o, line));
+}
+
 PaneBounds controlBounds(ObjectInstance* c) {
     namespace L = layout::controlObject;
     int32_t left = fieldAt<int32_t>(c, L::Left), top = fieldAt<int32_t>(c, L::Top);

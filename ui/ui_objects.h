@@ -57,6 +57,8 @@ bool isWindowObject(const ObjectInstance* object);
 bool isControlObject(const ObjectInstance* object);
 bool isRectControlObject(const ObjectInstance* object);
 bool isCanvasObject(const ObjectInstance* object);
+// A RectControl or a Line: the controls that get a pane of their own.
+bool isPanedControlObject(const ObjectInstance* object);
 inline Pane*& controlPaneField(ObjectInstance* c) { return fieldAt<Pane*>(c, layout::controlObject::Pane); }
 inline ObjectInstance*& controlWindowField(ObjectInstance* c) { return fieldAt<ObjectInstance*>(c, layout::controlObject::Window); }
 inline WindowPane*& controlWindowPaneField(ObjectInstance* c) { return fieldAt<WindowPane*>(c, layout::controlObject::WindowPane); }

@@ -167,7 +167,7 @@ ObjectInstance* containingCanvas(ControlDictionary& d, const PaneBounds& b) {
 
 // Step 7 for one control: its pane and what the pane takes from the control.
 void finishControlPane(ObjectInstance* control, WindowPane* window) {
-    if (!isRectControlObject(control) || !window) return;
+    if (!isPanedControlObject(control) || !window) return;
     Pane* pane = createControlPane(control, window);
     if (!pane) return;
     pane->tabPanelIndex = fieldAt<int32_t>(control, layout::control::TabPanelIndex);
@@ -270,7 +270,7 @@ ObjectInstance* createWindow(const WindowDescription& desc, ObjectInstance** res
     for (const ControlDescription& cd : desc.controls) {
         ObjRef control = ObjRef::adopt(newObject(cd.cls));
         ObjectInstance* o = control.get();
-        bool rect = isRectControlObject(o);
+        bool rect = isPanedControlObject(o);
         if (isControlObject(o)) {
             controlWindowField(o) = window.get();
             if (rect) initialiseRectControl(o, window.get(), pane);
@@ -409,10 +409,10 @@ extern "C" ObjectInstance* RuntimeCloneControlReference(ObjectInstance* window, 
     WindowPane* pane = windowPaneField(window);
     if (isControlObject(o)) {
         controlWindowField(o) = window;
-        if (isRectControlObject(o)) {
+        if (isPanedControlObject(o)) {
             initialiseRectControl(o, window, pane);
             if (ObjectInstance* original = d->find(controlArrayKey(t->name, t->index)))
-                if (isRectControlObject(original))
+                if (isPanedControlObject(original))
                     fieldAt<ObjectInstance*>(o, C::Canvas) = fieldAt<ObjectInstance*>(original, C::Canvas);
         }
     }
