@@ -127,12 +127,13 @@ StringValue* strDecimal(int32_t n) {
 }
 
 // Upper-casing table for name equality: ASCII letters and the Mac Roman accented
-// letters map to their capitals; everything else maps to itself.
-static std::array<uint8_t, 256> makeNameUpperTable() {
+// letters map to their capitals; everything else maps to itself. Built at
+// compile time: name comparisons run in static initialisers of other files.
+static constexpr std::array<uint8_t, 256> makeNameUpperTable() {
     std::array<uint8_t, 256> t{};
     for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
     for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<uint8_t>(c - 'a' + 'A');
-    static const uint8_t pairs[][2] = {
+    constexpr uint8_t pairs[][2] = {
         {0x87, 0xE7}, {0x88, 0xCB}, {0x89, 0xE5}, {0x8A, 0x80}, {0x8B, 0xCC}, {0x8C, 0x81}, {0x8D, 0x82},
         {0x8E, 0x83}, {0x8F, 0xE9}, {0x90, 0xE6}, {0x91, 0xE8}, {0x92, 0xEA}, {0x93, 0xED}, {0x94, 0xEB},
         {0x95, 0xEC}, {0x96, 0x84}, {0x97, 0xEE}, {0x98, 0xF1}, {0x99, 0xEF}, {0x9A, 0x85}, {0x9B, 0xCD},
@@ -142,7 +143,7 @@ static std::array<uint8_t, 256> makeNameUpperTable() {
     for (auto& p : pairs) t[p[0]] = p[1];
     return t;
 }
-const std::array<uint8_t, 256> kNameUpperTable = makeNameUpperTable();
+constinit const std::array<uint8_t, 256> kNameUpperTable = makeNameUpperTable();
 
 int nameCompare(std::string_view a, std::string_view b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();

@@ -3,7 +3,9 @@
 #include "loader/event_loop.h"
 #include "ui/check_box.h"
 #include "ui/control_factory.h"
+#include "ui/data_binding.h"
 #include "ui/group_box.h"
+#include "ui/list_pane.h"
 #include "ui/popup_menu.h"
 #include "ui/progress_bar.h"
 #include "ui/push_button.h"
@@ -34,6 +36,7 @@ const FactoryRow kFactories[] = {
     {"RadioButton", &RadioButtonPane::Create},
     {"GroupBox", &GroupBoxPane::Create},
     {"PopupMenu", &PopupMenuPane::Create},
+    {"Listbox", &ListPane::Create},
     {"ScrollBar", &ScrollerPane::Create},
     {"Slider", &ScrollerPane::Create},
     {"TabPanel", &TabPanelPane::Create},
@@ -68,6 +71,7 @@ void registerNativeControls() {
 #endif
     eventLoopHooks().timerRunning = &anyTimerRunning;
     eventLoopHooks().fireTimers = &fireDueTimers;
+    installDataBinding();
 }
 
 }  // namespace rt

@@ -16,6 +16,8 @@ bool theMdiMode = false;
 GlobalCursorProvider cursorProvider = nullptr;
 
 HWND topWindowForOwner() {
+    // A modal window destroyed behind the runtime's back must not own new ones.
+    std::erase_if(modalStack, [](HWND h) { return !IsWindow(h); });
     if (!modalStack.empty()) return modalStack.front();
     if (theMdiMode && mdiFrameWindow()) return mdiFrameWindow();
     for (WindowPane* w = windowList; w; w = w->nextWindow)
