@@ -77,13 +77,14 @@ using namespace rt;
 void RuntimeListEmpty(ObjectInstance* list) {
     ListPane* pane = editablePane(list);
     if (!pane) return;
+    PaneGuard guard(pane);
     pane->ChangeSelection([&] {
         bool hadSelection = pane->model().firstSelected() >= 0;
         pane->CloseEditor();
         pane->model().clear();
         return hadSelection;
     });
-    pane->RowsChanged();
+    if (guard) pane->RowsChanged();
 }
 void RuntimeListAddRow(ObjectInstance* list, StringValue* text) { addRow(list, text, kPlainRow); }
 void RuntimeListAddParent(ObjectInstance* list, StringValue* text) { addRow(list, text, kCollapsedFolder); }
@@ -98,6 +99,7 @@ void RuntimeRemoveRow(ObjectInstance* list, int32_t index) {
     if (pane->bound()) return;
     bool wasSelected = pane->model().row(index).selected;
     if (pane->editing()) pane->CloseEditor();
+    PaneGuard guard(pane);
     if (wasSelected)
         pane->ChangeSelection([&] {
             pane->model().removeRow(index);
@@ -105,7 +107,7 @@ void RuntimeRemoveRow(ObjectInstance* list, int32_t index) {
         });
     else
         pane->model().removeRow(index);
-    pane->RowsChanged();
+    if (guard) pane->RowsChanged();
 }
 StringValue* RuntimeGetRow(ObjectInstance* list, int32_t index) { return paneForRow(list, index)->CellText(index, 0); }
 void RuntimeSetRow(ObjectInstance* list, int32_t index, StringValue* text) {
@@ -127,8 +129,9 @@ int32_t listSelectionGetter(ObjectInstance* list, int32_t) {
 }
 void listSelectionSetter(ObjectInstance* list, int32_t, int32_t index) {
     if (ListPane* pane = listPane(list)) {
+        PaneGuard guard(pane);
         pane->SelectOnly(index);
-        pane->ShowRow(pane->model().valid(index) ? index : -1);
+        if (guard) pane->ShowRow(pane->model().valid(index) ? index : -1);
     }
 }
 StringValue* listTextGetter(ObjectInstance* list, int32_t) {

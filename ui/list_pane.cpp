@@ -597,8 +597,8 @@ void ListPane::MouseDrag(int x, int y) {
     if (!model_.count()) return;
     if (y < RowsTop()) {
         if (firstVisible_ == 0 && !Multiple()) {
-            SelectOnly(-1);
             lastDragRow_ = -1;
+            SelectOnly(-1);
             return;
         }
         ScrollTo(firstVisible_ - 1);
@@ -623,12 +623,14 @@ void ListPane::MoveSelection(int delta, int modifiers) {
                 break;
             }
     int target = current < 0 ? (delta > 0 ? 0 : n - 1) : std::clamp(current + delta, 0, n - 1);
+    PaneGuard guard(this);
     if ((modifiers & kModifierShift) && Multiple() && anchor_ >= 0) {
         ChangeSelection([&] { return model_.selectRange(anchor_, target); });
     } else {
-        SelectOnly(target);
         anchor_ = target;
+        SelectOnly(target);
     }
+    if (!guard) return;
     focusRow_ = target;
     ShowRow(target);
 }
