@@ -1,7 +1,7 @@
 #!/bin/sh
 # The list box and a binding as a user meets them, on the virtual display: a
 # click on a row raises the list's "Change" with that row selected, a click
-# below the rows deselects, and clicking the check box enables and disables
+# below the rows deselects, a double click raises "DoubleClick", and clicking the check box enables and disables
 # the push button it is bound to. The image traces what it sees to trace.log
 # (lines ended by a carriage return); xdotool plays the user.
 #   list_gui_test.sh RUNTIME_EXE IMAGE_DIR
@@ -26,8 +26,10 @@ wait_for_tail() {
     done
     fail "trace does not end with \"$1\""
 }
-# A click at client coordinates of the main window.
-click_at() { xdotool search --sync --name ListMain mousemove --sync --window %1 "$1" "$2" click 1 || fail "click $1 $2"; }
+# Clicks at client coordinates of the main window.
+click_at() {
+    xdotool search --sync --name ListMain mousemove --sync --window %1 "$1" "$2" click ${3:-} 1 || fail "click $1 $2"
+}
 
 # The binding is connected before the window's Open: the box starts unchecked.
 wait_for_tail "Open|Go disabled"
@@ -38,6 +40,9 @@ wait_for_tail "Change|alpha"
 # Below the three rows: nothing selected any more.
 click_at 60 150
 wait_for_tail "Change|"
+# A double click selects the row, then reports the second click.
+click_at 60 14 "--repeat 2 --delay 80"
+wait_for_tail "Change|alpha|DoubleClick"
 
 click_at 230 20
 wait_for_tail "Go enabled"

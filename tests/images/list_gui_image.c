@@ -17,6 +17,7 @@ IMAGE_STRING(change_line, "Change");
 IMAGE_STRING(go_enabled, "Go enabled");
 IMAGE_STRING(go_disabled, "Go disabled");
 IMAGE_STRING(open_line, "Open");
+IMAGE_STRING(double_click_line, "DoubleClick");
 
 static void trace_go(void) {
     void* go = RuntimeControlFetch(main_window, &go_name);
@@ -39,6 +40,7 @@ static void on_list_change(void* list) {
     lineTrace(text);
     RuntimeUnlockString(text);
 }
+static void on_list_double_click(void* list) { lineTrace(&double_click_line); }
 static void on_check_action(void* box) { trace_go(); }
 
 IMAGE_CLASS(window_ref, IMAGE_REFERENCE(IMAGE_STR("Window")));
@@ -52,7 +54,8 @@ IMAGE_CLASS(list_window, IMAGE_DEFINED(112, IMAGE_STR("ListWindow"), 0), IMAGE_N
 IMAGE_CLASS(trace_list, IMAGE_DEFINED(332, IMAGE_STR("TraceList"), 1), IMAGE_NO_HOOKS, IMAGE_ORDINARY,
             IMAGE_IMPLEMENTS(), IMAGE_METHODS(),
             IMAGE_HANDLERS(IMAGE_HANDLER(IMAGE_STR("Open"), on_list_open, 0),
-                           IMAGE_HANDLER(IMAGE_STR("Change"), on_list_change, 0)),
+                           IMAGE_HANDLER(IMAGE_STR("Change"), on_list_change, 0),
+                           IMAGE_HANDLER(IMAGE_STR("DoubleClick"), on_list_double_click, 0)),
             IMAGE_MENU_HANDLERS(), IMAGE_VTABLE());
 IMAGE_CLASS(trace_check, IMAGE_DEFINED(128, IMAGE_STR("TraceCheck"), 2), IMAGE_NO_HOOKS, IMAGE_ORDINARY,
             IMAGE_IMPLEMENTS(), IMAGE_METHODS(), IMAGE_HANDLERS(IMAGE_HANDLER(IMAGE_STR("Action"), on_check_action, 0)),
