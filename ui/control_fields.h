@@ -83,7 +83,6 @@ constexpr int32_t SelectionType = layout::listbox::SelectionType;
 constexpr int32_t Hierarchical = layout::listbox::Hierarchical, EnableDrag = layout::listbox::EnableDrag;
 constexpr int32_t HasHeading = layout::listbox::HasHeading;
 constexpr int32_t Bold = 324, Italic = 325, Underline = 326;
-constexpr int32_t SortColumn = 328;         // kept while there is no pane
 constexpr int kMaxColumns = 64;
 constexpr TextStyleLayout Text{TextFont, TextSize, Bold, Italic, Underline};
 }  // namespace listbox

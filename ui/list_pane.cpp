@@ -78,7 +78,6 @@ Pane* ListPane::Create(ObjectInstance* control, WindowPane* window) {
                                        GetModuleHandleA(nullptr), nullptr);
     if (pane->scrollBar_) SetPropA(pane->scrollBar_, kInstanceProperty, pane);
     if (intField(control, L::ColumnCount) < 1) intField(control, L::ColumnCount) = 1;
-    pane->sortColumn_ = -1;
     pane->ApplyFont();
     pane->LayoutColumns();
     // InitialValue: one row per piece between carriage returns.
@@ -90,10 +89,7 @@ Pane* ListPane::Create(ObjectInstance* control, WindowPane* window) {
         if (cr == std::string_view::npos) break;
         initial.remove_prefix(cr + 1);
     }
-    if (ObjectInstance* provider = objectField<ObjectInstance*>(control, L::Provider)) {
-        (void)provider;
-        pane->ReloadFromProvider();
-    }
+    if (pane->bound()) pane->ReloadFromProvider();
     pane->UpdateScrollBar();
     return pane;
 }
@@ -247,7 +243,6 @@ void ListPane::SetHeading(int column, StringValue* name) {
 
 void ListPane::SortBy(int column) {
     sortColumn_ = column;
-    intField(control_, L::SortColumn) = column;
     PaneGuard guard(this);
     ObjRef hold = ObjRef::borrow(control_);
     bool handled = raiseBooleanEvent(control_, "SortColumn", column, 0);
