@@ -10,6 +10,7 @@
 #include "object/string_value.h"
 #include "ui/control_fields.h"
 #include "ui/list_model.h"
+#include "ui/deferred_updates.h"
 #include "ui/list_pane.h"
 #include "ui/ui_objects.h"
 #include "ui/window_instantiation.h"
@@ -258,6 +259,46 @@ TEST_F(ListBoxTest, SortingKeepsEachFolderWithItsChildren) {
     for (int i = 0; i < listCountGetter(w.list, 0); ++i) rows.push_back(text(RuntimeGetRow(w.list, i)));
     EXPECT_EQ(rows, (std::vector<std::string>{"a", "b", "c", "c2", "c1"}));
     EXPECT_EQ(listSelectionGetter(w.list, 0), 3);
+}
+
+TEST_F(ListBoxTest, EditableCellsOpenAnEditorThatReturnCommitsAndEscapeCancels) {
+    struct Case {
+        int key;
+        const char* cell;
+    } cases[] = {{13, "typed"}, {27, "before"}};
+    for (const Case& c : cases) {
+        ListWindow w({{"Width", "200"}, {"Height", "100"}});
+        w.add({"before"});
+        listColumnTypeSetter(w.list, 0, 3);
+        w.click(0);
+        rt::ListPane* p = w.pane();
+        ASSERT_TRUE(p->editing());
+        HWND edit = FindWindowExA(p->hwnd, nullptr, "EDIT", nullptr);
+        ASSERT_NE(edit, nullptr);
+        SetWindowTextA(edit, "typed");
+        EXPECT_TRUE(p->KeyDown(c.key, 0, 0));
+        EXPECT_FALSE(p->editing());
+        EXPECT_EQ(FindWindowExA(p->hwnd, nullptr, "EDIT", nullptr), nullptr);
+        EXPECT_EQ(text(listGetCell(w.list, 0, 0)), c.cell) << c.key;
+    }
+}
+
+TEST_F(ListBoxTest, PaintsEveryKindOfRow) {
+    ListWindow w({{"Width", "300"}, {"Height", "120"}, {"Hierarchical", "True"}, {"HasHeading", "True"},
+                  {"ColumnCount", "3"}, {"Bold", "True"}});
+    Str folder("folder"), longText(std::string(60, 'w'));
+    RuntimeListAddParent(w.list, folder.get());
+    listSetExpanded(w.list, 0, 1);
+    for (int i = 0; i < 20; ++i) w.add({"row"});
+    listSetCell(w.list, 1, 1, longText.get());
+    listSetCellBold(w.list, 1, 1, 1);
+    listColumnTypeSetter(w.list, 2, 2);
+    listSelectionSetter(w.list, 0, 19);  // scrolled into view
+    rt::ListPane* p = w.pane();
+    EXPECT_GT(p->firstVisible(), 0);
+    RedrawWindow(p->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    rt::runDeferredUpdates();
+    EXPECT_EQ(listSelectionGetter(w.list, 0), 19);
 }
 
 TEST(ListTextTest, LongTextIsHalvedThenEndedWithDots) {
