@@ -1,5 +1,5 @@
 # add_application_image(NAME SOURCES src... [RESOURCES n=file...] [WINDOWS symbol=file...]
-#                       [DEV_DIR] [APPENDED])
+#                       [PICTURES symbol=file.bmp...] [DEV_DIR] [APPENDED])
 #
 # WINDOWS compiles each window description text (toolkit/src/window_description.h)
 # with windowtool into a C source defining `unsigned char symbol[]`, linked into
@@ -15,7 +15,7 @@ execute_process(COMMAND ${CMAKE_C_COMPILER} -print-libgcc-file-name
   OUTPUT_VARIABLE IMAGE_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 function(add_application_image name)
-  cmake_parse_arguments(IMG "DEV_DIR;APPENDED" "ENTRY" "SOURCES;RESOURCES;WINDOWS" ${ARGN})
+  cmake_parse_arguments(IMG "DEV_DIR;APPENDED" "ENTRY" "SOURCES;RESOURCES;WINDOWS;PICTURES" ${ARGN})
   foreach(win ${IMG_WINDOWS})
     string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" win_symbol ${win})
     string(REGEX REPLACE "^[A-Za-z_][A-Za-z0-9_]*=" "" win_file ${win})
@@ -27,6 +27,18 @@ function(add_application_image name)
       DEPENDS toolkit ${win_file}
       COMMENT "Compiling window description ${win_symbol}")
     list(APPEND IMG_SOURCES ${win_c})
+  endforeach()
+  foreach(pic ${IMG_PICTURES})
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" pic_symbol ${pic})
+    string(REGEX REPLACE "^[A-Za-z_][A-Za-z0-9_]*=" "" pic_file ${pic})
+    get_filename_component(pic_file ${pic_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set(pic_c ${CMAKE_CURRENT_BINARY_DIR}/${name}_pictures/${pic_symbol}.c)
+    add_custom_command(OUTPUT ${pic_c}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${name}_pictures
+      COMMAND ${PICTURETOOL} item ${pic_symbol} ${pic_file} ${pic_c}
+      DEPENDS toolkit ${pic_file}
+      COMMENT "Compiling picture ${pic_symbol}")
+    list(APPEND IMG_SOURCES ${pic_c})
   endforeach()
   add_library(${name}_objects OBJECT ${IMG_SOURCES})
   target_compile_options(${name}_objects PRIVATE ${IMAGE_C_FLAGS})

@@ -341,7 +341,16 @@ bool BTreeCursor::markDeleted() {
     if (state_ != State::OnEntry) return false;
     CachedPage* p = page(path_.back().page, true);
     if (!p || !store_.markChanged(p)) return false;
-    store_.stamp(p->area() + path_.back().offset, kDeleted);
+    uint8_t* e = p->area() + path_.back().offset;
+    if (e[2] == kLive && getU24(e + 3) == store_.stampOfTransaction()) {
+        // Made in this very transaction: it must stay deleted even if the
+        // transaction is rolled back (which revives entries deleted under the
+        // current stamp), so it is marked as a deletion no rollback touches.
+        e[2] = kDeleted;
+        e[3] = e[4] = e[5] = 0;
+        return true;
+    }
+    store_.stamp(e, kDeleted);
     return true;
 }
 
@@ -355,18 +364,30 @@ bool BTreeCursor::rewriteWord(uint32_t offset, uint32_t value) {
     return true;
 }
 
-bool BTreeCursor::replace(const Bytes& newEntry) {
+bool BTreeCursor::replace(const Bytes& newEntry, bool unique, bool* duplicate) {
+    if (duplicate) *duplicate = false;
     Bytes oldKey, newKey;
     if (!currentKey(oldKey)) return false;
     if (!leafKey(reinterpret_cast<const uint8_t*>(newEntry.data()), static_cast<uint32_t>(newEntry.size()), newKey))
         return false;
     if (newEntry.size() > kEntryArea) return false;
+    if (oldKey != newKey && unique) {
+        // A moved key must not land on a live one, nor on one moved earlier by this cursor.
+        bool equal = false;
+        BTreeCursor probe(store_, root_, shape_);
+        if (deferredKeys_.count(newKey) || (probe.seek(newKey, &equal) && equal)) {
+            if (duplicate) *duplicate = true;
+            return false;
+        }
+    }
     if (!markDeleted()) return false;
     if (oldKey == newKey) return insert(newEntry);
+    if (unique) deferredKeys_.insert(newKey);
     return deferred_.append(newEntry);
 }
 
 bool BTreeCursor::close() {
+    deferredKeys_.clear();
     bool ok = deferred_.replay([this](const Bytes& record) {
         return insertByKey(record, false) == InsertResult::Ok;
     });

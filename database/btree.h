@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "database/deferred_reinsert_file.h"
@@ -72,7 +73,9 @@ public:
     bool rewriteWord(uint32_t offset, uint32_t value);
     // Update: the current record becomes 'D'; the new one goes in here when the key
     // is unchanged, else into the deferred re-insertion file until close.
-    bool replace(const Bytes& newEntry);
+    // With unique set, a new key already present (live, or moved here earlier by
+    // this cursor) refuses the replacement: false with *duplicate set.
+    bool replace(const Bytes& newEntry, bool unique = false, bool* duplicate = nullptr);
     // Replays deferred records and lets go of the position.
     bool close();
 
@@ -104,6 +107,7 @@ private:
     State state_ = State::BeforeFirst;
     bool failed_ = false;
     DeferredReinsertFile deferred_;
+    std::set<Bytes> deferredKeys_;  // keys waiting in the deferred file (unique trees)
 };
 
 Bytes makeSeparator(const Bytes& key, uint32_t childCount, uint32_t child);

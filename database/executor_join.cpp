@@ -17,7 +17,7 @@ int JoinCursor::tableIndex(const std::string& queryName) const {
     return -1;
 }
 
-bool JoinCursor::currentText(size_t table, const std::string& column, std::string& text) {
+bool JoinCursor::currentText(size_t table, const std::string& column, std::string& text, bool* isNull) {
     TableCursor* c = slots_[table].cursor.get();
     if (!c) return false;
     for (int i = 0; i < c->columnCount(); ++i) {
@@ -25,10 +25,20 @@ bool JoinCursor::currentText(size_t table, const std::string& column, std::strin
         Value v;
         c->columnValue(i, v);
         text = valueText(v);
+        *isNull = v.isNull();
         return true;
     }
     return false;
 }
+
+namespace {
+// A comparison with an outer row's NULL holds for no row (NULL equals nothing).
+ConditionPtr never() {
+    auto c = std::make_shared<Condition>();
+    c->op = kOpNever;
+    return c;
+}
+}  // namespace
 
 ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
     if (!node) return nullptr;
@@ -50,8 +60,9 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
         if (rightIndex < 0 || rightIndex >= int(k)) return nullptr;
         auto c = std::make_shared<Condition>(*node);
         c->rightIsColumn = false;
-        if (!currentText(size_t(rightIndex), node->right, c->right)) return nullptr;
-        return c;
+        bool isNull = false;
+        if (!currentText(size_t(rightIndex), node->right, c->right, &isNull)) return nullptr;
+        return isNull ? never() : c;
     }
     if (node->rightIsColumn && !node->rightQualifier.empty() && tableIndex(node->rightQualifier) == int(k) &&
         leftIndex >= 0 && leftIndex < int(k)) {
@@ -60,8 +71,9 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
         c->op = node->op <= kOpIsNotNull ? mirrored[node->op] : node->op;
         c->leftColumn = node->right;
         c->leftQualifier = slots_[k].ref.queryName;
-        if (!currentText(size_t(leftIndex), node->leftColumn, c->right)) return nullptr;
-        return c;
+        bool isNull = false;
+        if (!currentText(size_t(leftIndex), node->leftColumn, c->right, &isNull)) return nullptr;
+        return isNull ? never() : c;
     }
     return nullptr;
 }
@@ -129,6 +141,13 @@ bool JoinCursor::updateRow(const std::vector<ColumnChange>& changes) {
         if (column >= 0 && column < columnCount() && items_[column].table == 0)
             mapped.emplace_back(items_[column].position, text);
     return slots_[0].cursor->updateRow(mapped);
+}
+
+bool JoinCursor::columnIdentity(int column, std::string& name, std::string& identity) {
+    if (column < 0 || column >= columnCount()) return false;
+    const BoundItem& b = items_[column];
+    if (b.table < 0 || !slots_[b.table].cursor) return false;
+    return slots_[b.table].cursor->columnIdentity(b.position, name, identity);
 }
 
 }  // namespace rt::db

@@ -18,6 +18,7 @@ public:
     bool next() override { return advance(0); }
     bool deleteRow() override;
     bool updateRow(const std::vector<ColumnChange>& changes) override;
+    bool columnIdentity(int column, std::string& name, std::string& identity) override;
     // Sorting needs the hidden items (ORDER BY and GROUP BY columns) too.
     void exposeHidden() { exposeHidden_ = true; }
 
@@ -35,7 +36,7 @@ private:
     bool advance(size_t k);
     bool openTable(size_t k);
     ConditionPtr conditionFor(size_t k, const ConditionPtr& node);
-    bool currentText(size_t table, const std::string& column, std::string& text);
+    bool currentText(size_t table, const std::string& column, std::string& text, bool* isNull);
     int tableIndex(const std::string& queryName) const;
 
     Tables& tables_;

@@ -1,24 +1,32 @@
 #include "database/executor_scan.h"
 
+#include <cstdio>
+
 #include "database/text_values.h"
 #include "object/string_value.h"
 
 namespace rt::db {
 
 bool likeMatch(std::string_view text, std::string_view pattern) {
-    size_t t = 0;
-    for (size_t p = 0; p < pattern.size(); ++p) {
-        char c = pattern[p];
-        if (c == '%') {
-            for (size_t from = t; from <= text.size(); ++from)
-                if (likeMatch(text.substr(from), pattern.substr(p + 1))) return true;
+    // Iterative match remembering only the last '%': linear in practice and
+    // never exponential, whatever the number of '%' in the pattern.
+    size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '%') {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
+            ++p;
+            ++t;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
             return false;
         }
-        if (t == text.size()) return false;
-        if (c != '_' && c != text[t]) return false;
-        ++t;
     }
-    return t == text.size();
+    while (p < pattern.size() && pattern[p] == '%') ++p;
+    return p == pattern.size();
 }
 
 namespace {
@@ -46,6 +54,7 @@ std::unique_ptr<BoundCondition> bind(const TableSchema& t, const Condition* c, b
         b->right = bind(t, c->rightSide.get(), ok);
         return b;
     }
+    if (c->op == kOpNever) return b;
     b->columnName = c->leftColumn;
     b->column = t.column(c->leftColumn);
     b->literal = c->right;
@@ -100,7 +109,9 @@ std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string
     }
     cursor->tree_ = tables.openTree(*schema);
     if (!cursor->tree_) return nullptr;
+    cursor->findSeekKey();
     ++schema->useCount;
+    cursor->closed_ = false;
     return cursor;
 }
 
@@ -130,6 +141,7 @@ bool TableCursor::evaluate(const BoundCondition* c) {
     if (!c) return true;
     if (c->op == kOpAnd) return evaluate(c->left.get()) && evaluate(c->right.get());
     if (c->op == kOpOr) return evaluate(c->left.get()) || evaluate(c->right.get());
+    if (c->op == kOpNever) return false;
     uint32_t length;
     const uint8_t* e = tree_->entry(&length);
     Value v;
@@ -137,11 +149,43 @@ bool TableCursor::evaluate(const BoundCondition* c) {
     return compareValue(v, c->op, c->literal);
 }
 
+// With "key = integer" among the top-level conjuncts, where the key is the
+// table's first primary-key column and an integer, only the entries under that
+// key prefix can match: the cursor seeks there instead of walking the table.
+void TableCursor::findSeekKey() {
+    if (schema_.keyColumns.empty()) return;
+    const ColumnSchema* key = schema_.columnByIndex(schema_.keyColumns.front());
+    if (!key || key->type != kTypeInteger) return;
+    std::vector<const BoundCondition*> pending = {condition_.get()};
+    while (!pending.empty()) {
+        const BoundCondition* c = pending.back();
+        pending.pop_back();
+        if (!c) continue;
+        if (c->op == kOpAnd) {
+            pending.push_back(c->left.get());
+            pending.push_back(c->right.get());
+        } else if (c->op == kOpEqual && c->column == key) {
+            seekKey_.clear();
+            appendKeyPart(Value::ofInteger(textToInteger(c->literal)), seekKey_);
+            return;
+        }
+    }
+}
+
 bool TableCursor::next() {
     if (closed_) return false;
-    while (tree_->next()) {
+    for (;;) {
+        bool moved;
+        if (!seekKey_.empty() && !sought_) {
+            sought_ = true;
+            moved = tree_->seek(seekKey_) && (tree_->onEntry() || tree_->next());
+        } else {
+            moved = tree_->next();
+        }
+        if (!moved || (!seekKey_.empty() && !tree_->keyStartsWith(seekKey_))) break;
         if (evaluate(condition_.get())) return onRow_ = true;
     }
+    onRow_ = false;
     close();  // exhausted: replays deferred records
     return false;
 }
@@ -156,6 +200,47 @@ bool TableCursor::updateRow(const std::vector<ColumnChange>& changes) {
         byIndex.emplace_back(columns_[column]->index, text);
     }
     return tables_.replaceFromText(*tree_, schema_, byIndex);
+}
+
+namespace {
+// One key column as column=literal, in the form a WHERE clause reads back.
+bool identityPart(const ColumnSchema& column, const Value& v, std::string& out) {
+    out += column.name + "=";
+    char buffer[48];
+    switch (v.type) {
+    case kTypeNull: return true;
+    case kTypeSmallInt: case kTypeInteger: out += std::to_string(v.integer); return true;
+    case kTypeFloat: case kTypeDouble: out += numberText(v.real); return true;
+    case kTypeVarChar: case kTypeForeignText:
+        out += '\'';
+        for (char c : v.text) out += c == '\'' ? std::string("''") : std::string(1, c);
+        out += '\'';
+        return true;
+    case kTypeDate: case kTypeTime:
+        std::snprintf(buffer, sizeof buffer, v.type == kTypeDate ? "'%u-%u-%u'" : "'%u:%u:%u'", v.parts[0], v.parts[1],
+                      v.parts[2]);
+        out += buffer;
+        return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+bool TableCursor::columnIdentity(int column, std::string& name, std::string& identity) {
+    if (!onRow_ || column < 0 || column >= columnCount()) return false;
+    uint32_t length;
+    const uint8_t* e = tree_->entry(&length);
+    if (!e) return false;
+    name = schema_.name + "!" + columns_[column]->name;
+    identity.clear();
+    for (size_t k = 0; k < schema_.keyColumns.size(); ++k) {
+        const ColumnSchema* key = schema_.columnByIndex(schema_.keyColumns[k]);
+        Value v;
+        if (!key || !readColumn(e, length, key->index, v)) return false;
+        if (k) identity += " and ";
+        if (!identityPart(*key, v, identity)) return false;
+    }
+    return true;
 }
 
 }  // namespace rt::db

@@ -37,11 +37,13 @@ public:
     bool next() override;
     bool deleteRow() override;
     bool updateRow(const std::vector<ColumnChange>& changes) override;
+    bool columnIdentity(int column, std::string& name, std::string& identity) override;
     bool close();
 
 private:
     TableCursor(Tables& tables, TableSchema& schema) : tables_(tables), schema_(schema) {}
     bool evaluate(const BoundCondition* c);
+    void findSeekKey();
 
     Tables& tables_;
     TableSchema& schema_;
@@ -49,7 +51,9 @@ private:
     std::unique_ptr<BoundCondition> condition_;
     std::unique_ptr<BTreeCursor> tree_;
     bool onRow_ = false;
-    bool closed_ = false;
+    Bytes seekKey_;  // key prefix every matching row starts with, or empty to walk all
+    bool sought_ = false;
+    bool closed_ = true;  // until open has the tree: a half-made cursor closes nothing
 };
 
 }  // namespace rt::db

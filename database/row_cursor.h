@@ -23,6 +23,9 @@ public:
     virtual bool next() = 0;
     virtual bool deleteRow() { return false; }
     virtual bool updateRow(const std::vector<ColumnChange>&) { return false; }
+    // For the current row: "table!column" and the primary-key condition that
+    // selects the row (empty for a table without key); false when unknown.
+    virtual bool columnIdentity(int, std::string&, std::string&) { return false; }
 };
 
 }  // namespace rt::db

@@ -12,6 +12,7 @@ namespace rt::db {
 enum ConditionOp {
     kOpEqual = 0, kOpLess = 1, kOpGreater = 2, kOpLessEqual = 3, kOpGreaterEqual = 4, kOpNotEqual = 5,
     kOpLike = 6, kOpNotLike = 7, kOpIsNull = 8, kOpIsNotNull = 9, kOpAnd = 64, kOpOr = 65,
+    kOpNever = 66,  // internal: a comparison with NULL, which holds for no row
 };
 
 struct Condition {

@@ -133,17 +133,18 @@ bool Tables::createTable(const std::string& name, const std::vector<ColumnDefini
         error_.set(kErrTableExists, "Unable to create " + name + " because it already exists");
         return false;
     }
-    uint32_t id = store_.takeRowId();
-    if (!catalog_.createTableStorage(std::to_string(id))) {
-        failDamaged();
-        error_.set(kErrInternal, "Unable to create " + name + " due to an internal error");
-        return false;
-    }
+    // Types are checked before the storage is made, so a refused table leaves no empty tree behind.
     for (const auto& c : columns) {
         if (!isStorableType(c.type)) {
             error_.set(kErrUnsupportedType, "Unable to create " + name + " because an unsupported column type was used");
             return false;
         }
+    }
+    uint32_t id = store_.takeRowId();
+    if (!catalog_.createTableStorage(std::to_string(id))) {
+        failDamaged();
+        error_.set(kErrInternal, "Unable to create " + name + " due to an internal error");
+        return false;
     }
     bool ok = insertSystemRow(kTablesTable, {1}, {{0, Value::ofInteger(int32_t(id))}, {1, Value::ofText(name)}}, true);
     for (size_t i = 0; ok && i < columns.size(); ++i) {
@@ -174,8 +175,12 @@ bool Tables::addColumn(const std::string& table, const ColumnDefinition& column)
         return false;
     }
     int index = 0;
-    while (t->columnByIndex(uint8_t(index))) ++index;
-    if (index > 255) return false;
+    while (index < 256 && t->columnByIndex(uint8_t(index))) ++index;
+    if (index > 255) {
+        // Column numbers are single bytes: a table holds at most 256 columns.
+        error_.set(kErrInternal, "Unable to add " + column.name + " because the table has 256 columns");
+        return false;
+    }
     if (!isStorableType(column.type)) {
         error_.set(kErrUnsupportedType, "Unable to add " + column.name + " because an unsupported  type was used");
         return false;
@@ -299,7 +304,12 @@ bool Tables::replaceFromText(BTreeCursor& cursor, const TableSchema& table,
     }
     std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.column < b.column; });
     Bytes record = encodeRecord(store_.takeRowId(), fields);
-    if (record.empty() || !cursor.replace(record)) return failDamaged();
+    bool duplicate = false;
+    if (record.empty() || !cursor.replace(record, !table.keyColumns.empty(), &duplicate)) {
+        if (!duplicate) return failDamaged();
+        error_.set(kErrUnknownTable, "Insert failed: primary key violation");
+        return false;
+    }
     for (uint32_t id : dropLongValues) longValues_.remove(id);
     return true;
 }

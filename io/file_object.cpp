@@ -89,6 +89,13 @@ int64_t FileObject::length() {
     return end == HFILE_ERROR ? -1 : static_cast<uint32_t>(end);
 }
 
+int64_t FileObject::size() {
+    if (handle_ == -1) return -1;
+    LARGE_INTEGER n;
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_)), &n)) return -1;
+    return n.QuadPart;
+}
+
 bool FileObject::setLength(uint32_t length) {
     if (handle_ == -1 || readOnly_) return false;
     int64_t here = position();
@@ -100,9 +107,13 @@ bool FileObject::setLength(uint32_t length) {
 }
 
 bool FileObject::atEnd() {
+    if (handle_ == -1) return true;
+    // One position query and the size, rather than three seeks.
+    LARGE_INTEGER size;
     int64_t p = position();
-    int64_t n = length();
-    return p < 0 || n < 0 || p >= n;
+    HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_));
+    if (p < 0 || !GetFileSizeEx(h, &size)) return true;
+    return p >= size.QuadPart;
 }
 
 bool FileObject::flush() {

@@ -36,6 +36,7 @@ public:
     bool seek(uint32_t position);
     int64_t position();
     int64_t length();  // -1 on failure
+    int64_t size();    // the same in one call, the position untouched
     bool setLength(uint32_t length);
     bool atEnd();
     // Pushes written bytes to the disk (not only to the system's cache).

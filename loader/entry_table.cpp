@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 #include <cstdint>
-#include <unordered_map>
 
 #include "loader/exit_cleanup.h"
 #include "loader/message_box.h"
+#include "object/class_dictionary.h"
 #include "object/string_value.h"
 
 namespace rt {
@@ -71,17 +71,6 @@ struct FoldedNameIndex {
     }
 };
 
-struct NameEqualityHash {
-    size_t operator()(std::string_view s) const {
-        size_t h = 2166136261u;
-        for (unsigned char c : s) h = (h ^ kNameUpperTable[c]) * 16777619u;
-        return h;
-    }
-};
-struct NameEqualityEq {
-    bool operator()(std::string_view a, std::string_view b) const { return nameEqual(a, b); }
-};
-
 }  // namespace
 
 int findEntrySlotByScan(const char* name) {
@@ -97,14 +86,14 @@ int findEntrySlot(const char* name) {
 }
 
 void* entryPointForPlugin(const char* name) {
-    static const auto* dictionary = [] {
-        auto* d = new std::unordered_map<std::string_view, void*, NameEqualityHash, NameEqualityEq>();
+    // Built on first use and kept for the process: plug-ins may resolve late.
+    static const NameDictionary* dictionary = [] {
+        auto* d = new NameDictionary;
         for (int i = 0; i < kEntrySlotCount; ++i)
-            if (kEntryTable[i].name) d->emplace(kEntryTable[i].name, kEntryTable[i].routine);
+            if (kEntryTable[i].name && !d->find(kEntryTable[i].name)) d->insert(kEntryTable[i].name, kEntryTable[i].routine);
         return d;
     }();
-    auto it = dictionary->find(std::string_view(name));
-    return it == dictionary->end() ? nullptr : it->second;
+    return name ? dictionary->find(std::string_view(name)) : nullptr;
 }
 
 bool isFallbackRoutine(int slot) {

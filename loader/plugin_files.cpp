@@ -6,22 +6,20 @@
 
 #include "loader/fatal_image_error.h"
 #include "loader/image_loader.h"
-#include "loader/message_box.h"
+#include "plugins/plugin_registry.h"
 
 namespace rt {
 namespace {
 const void* storedList = nullptr;
 
-void reportPluginUnavailable(const char* path) {
-    std::string text = std::string("The plug-in ") + path + " could not be loaded: this runtime cannot load plug-ins.";
-    showRuntimeMessage(text.c_str());
-}
+ClassRecord* findControl(std::string_view name) { return plugins::findRegisteredControl(name); }
+ClassRecord* findClass(std::string_view name) { return plugins::findRegisteredClass(name); }
 }  // namespace
 
 void storeEmbeddedPluginList(const void* list) { storedList = list; }
 
 PluginHooks& pluginHooks() {
-    static PluginHooks hooks;
+    static PluginHooks hooks{&plugins::loadPlugin, &findControl, &findClass, &plugins::resolveDeferredSymbol};
     return hooks;
 }
 
@@ -82,10 +80,7 @@ void installEmbeddedPlugins() {
     for (const auto& file : files) {
         std::string path = writePluginFile(file);
         // Offered to the loader whether or not the file could be written.
-        if (pluginHooks().loadPlugin)
-            pluginHooks().loadPlugin(path.c_str());
-        else
-            reportPluginUnavailable(path.c_str());
+        if (pluginHooks().loadPlugin) pluginHooks().loadPlugin(path.c_str());
     }
 }
 

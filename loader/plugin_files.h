@@ -33,8 +33,7 @@ std::string readEmbeddedPluginList(const void* list, const SegmentBounds& bounds
 // path it chose (the last folder tried when none did).
 std::string writePluginFile(const EmbeddedPluginFile& file);
 
-// What the plug-in layer provides. Until it is there, loading reports each
-// plug-in as not available and nothing is found.
+// What the plug-in layer provides (plugins/); tests may replace it.
 struct PluginHooks {
     void (*loadPlugin)(const char* path) = nullptr;
     ClassRecord* (*findControlClass)(std::string_view name) = nullptr;

@@ -26,8 +26,8 @@ ObjectInstance* plainBuild(const ProjectItem& item) {
     ClassRecord* cls = builtInClassOf(item.kind);
     if (!cls) return nullptr;
     ObjectInstance* object = newObject(cls);
-    // The unnamed classes hold the value word as their one field.
-    if (item.kind >= kItemPlainObject1 && item.kind <= kItemPlainObject3)
+    // Movies and the unnamed classes hold the value word right after the header.
+    if (item.kind == kItemMovie || (item.kind >= kItemPlainObject1 && item.kind <= kItemPlainObject3))
         std::memcpy(reinterpret_cast<uint8_t*>(object) + sizeof(ObjectInstance), &item.value, 4);
     return object;
 }

@@ -2,6 +2,7 @@
 
 #include <ole2.h>
 
+#include "io/project_file_types.h"
 #include "loader/event_loop.h"
 #include "loader/fatal_image_error.h"
 #include "loader/message_box.h"
@@ -77,6 +78,11 @@ void applySettings(const ProjectItem& item) {
     for (size_t i = 0; i < settings.messages.size(); ++i)
         setRuntimeMessage(static_cast<int>(i), settings.messages[i].get());
     setMessageCaption(settings.mdiMode ? settings.title.get() : nullptr);
+    std::vector<ProjectFileType> fileTypes;
+    for (const FileTypeEntry& entry : settings.fileTypes)
+        fileTypes.push_back({std::string(entry.fields[0].view()), std::string(entry.fields[1].view()),
+                             std::string(entry.fields[2].view()), std::string(entry.fields[3].view())});
+    setProjectFileTypes(std::move(fileTypes));
 }
 
 void callHandler(void* code, ObjectInstance* object) {

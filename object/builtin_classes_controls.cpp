@@ -604,7 +604,7 @@ constexpr ClassSpec kControlClasses[] = {
     {"Listbox", nullptr, 332, "RectControl", kListboxProperties, kListboxMethods, kListboxEvents, kListboxInterfaces, kNamed, nullptr, "listboxDestructor"},
     {"Sys$ListboxAction", nullptr, 32, nullptr, {}, kListboxActionMethods, {}, kActionSourceOnly, kHidden, nullptr, "actionPartDestructor"},
     {"listColumnValueProvider", nullptr, 36, nullptr, {}, kListColumnValueProviderMethods, {}, kListColumnValueProviderInterfaces, kHidden, nullptr, nullptr},
-    {"EditField", nullptr, 136, "RectControl", kEditFieldProperties, kEditFieldMethods, kEditFieldEvents, kStringInterfaceOnly, kNamed, nullptr, nullptr},
+    {"EditField", nullptr, 136, "RectControl", kEditFieldProperties, kEditFieldMethods, kEditFieldEvents, kStringInterfaceOnly, kNamed, nullptr, "editFieldDestructor"},
     {"Line", nullptr, 112, "Control", kLineProperties, {}, {}, {}, kNamed, nullptr, nullptr},
     {"ScrollBar", nullptr, 116, "RectControl", kScrollerProperties, {}, kScrollBarEvents, {}, kNamed, nullptr, nullptr},
     {"Slider", nullptr, 116, "RectControl", kScrollerProperties, {}, kSliderEvents, {}, kNamed, nullptr, nullptr},
@@ -623,12 +623,12 @@ constexpr ClassSpec kControlClasses[] = {
     {"Socket", nullptr, 36, nullptr, kSocketProperties, {}, kSocketEvents, {}, kNamed, "socketConstructor", "socketDestructor"},
     {"Timer", nullptr, 40, nullptr, kTimerProperties, {}, kTimerEvents, {}, kNamed, nullptr, "timerDestructor"},
     {"Serial", nullptr, 64, nullptr, kSerialProperties, {}, kSerialEvents, {}, kNamed, "serialConstructor", "serialDestructor"},
-    {"MoviePlayerAction", nullptr, 32, nullptr, {}, kMoviePlayerActionMethods, {}, kActionReceiverOnly, kHidden, nullptr, nullptr},
-    {"MoviePlayer", nullptr, 108, "RectControl", kMoviePlayerProperties, kMoviePlayerMethods, kMoviePlayerEvents, kBindingPartOnly, kNamed, nullptr, nullptr},
-    {"SerialPort", nullptr, 44, nullptr, kSerialPortProperties, {}, {}, {}, kNamed, nullptr, nullptr},
-    {"NotePlayer", nullptr, 100, "Control", kNotePlayerProperties, {}, {}, {}, kNamed, nullptr, "notePlayerDestructor"},
+    {"MoviePlayerAction", nullptr, 32, nullptr, {}, kMoviePlayerActionMethods, {}, kActionReceiverOnly, kHidden, nullptr, "moviePlayerActionDestructor"},
+    {"MoviePlayer", nullptr, 108, "RectControl", kMoviePlayerProperties, kMoviePlayerMethods, kMoviePlayerEvents, kBindingPartOnly, kNamed, nullptr, "moviePlayerDestructor"},
+    {"SerialPort", nullptr, 44, nullptr, kSerialPortProperties, {}, {}, {}, kNamed, nullptr, "serialPortDestructor"},
+    {"NotePlayer", nullptr, 100, "Control", kNotePlayerProperties, {}, {}, {}, kNamed, "notePlayerConstructor", "notePlayerDestructor"},
     {"MouseCursor", nullptr, 28, nullptr, {}, {}, {}, {}, kNamed, nullptr, "mouseCursorDestructor"},
-    {"DatabaseQuery", nullptr, 48, nullptr, kDatabaseQueryProperties, kDatabaseQueryMethods, {}, kDatabaseQueryInterfaces, kNamed, nullptr, nullptr},
+    {"DatabaseQuery", nullptr, 48, nullptr, kDatabaseQueryProperties, kDatabaseQueryMethods, {}, kDatabaseQueryInterfaces, kNamed, nullptr, "databaseQueryDestructor"},
 };
 
 }  // namespace

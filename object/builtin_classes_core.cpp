@@ -50,6 +50,12 @@ constexpr MethodSpec kMenuItemMethods[] = {
     {"Enable", "RuntimeEnableMenu", kNoParams},
     {"Close", "RuntimeCloseMenuItem", kNoParams},
 };
+// Raised by the menus: "EnableMenu" before a menu opens, "Action" when the
+// item is chosen and nobody else handled it.
+::EventTableEntry kMenuItemEvents[] = {
+    {0, "EnableMenu", nullptr, nullptr, 0, nullptr},
+    {0, "Action", nullptr, "Boolean", 0, nullptr},
+};
 
 // ---- FolderItem ----
 constexpr PropertySpec kFolderItemProperties[] = {
@@ -273,7 +279,7 @@ constexpr MethodSpec kObjectCursorMethods[] = {
 
 constexpr ClassSpec kCoreClasses[] = {
     {"Application", "VYApplication", 28, nullptr, kApplicationProperties, kApplicationMethods, kApplicationEvents, {}, kInDictionary, nullptr, nullptr},
-    {"MenuItem", nullptr, 72, nullptr, kMenuItemProperties, kMenuItemMethods, {}, {}, kInDictionary, nullptr, "menuItemDestructor"},
+    {"MenuItem", nullptr, 72, nullptr, kMenuItemProperties, kMenuItemMethods, kMenuItemEvents, {}, kInDictionary, nullptr, "menuItemDestructor"},
     {"QuitMenuItem", nullptr, 72, "MenuItem", {}, {}, {}, {}, kInDictionary, nullptr, nullptr},
     {"FolderItem", nullptr, 32, nullptr, kFolderItemProperties, kFolderItemMethods, {}, {}, kInDictionary, nullptr, "folderItemDestructor"},
     {"TextInputStream", nullptr, 1060, nullptr, kTextInputStreamProperties, kTextInputStreamMethods, {}, {}, kInDictionary, nullptr, "textInputStreamDestructor"},

@@ -84,11 +84,13 @@ constexpr int32_t Bold = 108, Italic = 109, Underline = 110;  // bytes
 }
 namespace socket {
 constexpr int32_t Address = 24, Port = 28;
+constexpr int32_t Connection = 32;  // the control's connection object (io/socket_connection.h)
 }
 namespace serial {
 constexpr int32_t Baud = 24, Bits = 26, Stop = 28, Parity = 30, Port = 32;  // 16-bit
 constexpr int32_t XON = 34, CTS = 35, DTR = 36;                              // bytes
 constexpr int32_t SerialPort = 40;                                           // object
+constexpr int32_t Device = 44;  // the control's port state (io/serial_device.h)
 }
 namespace moviePlayer {
 constexpr int32_t Controller = 88;                                                               // 32-bit
@@ -98,6 +100,18 @@ constexpr int32_t Movie = 100;                                                  
 namespace serialPort {
 constexpr int32_t Name = 24, InputDriverName = 28, OutputDriverName = 32;  // strings
 constexpr int32_t RatedSpeed = 36, MaximumSpeed = 40;
+}
+namespace clipboard {
+constexpr int32_t Open = 24, Emptied = 25;  // bytes
+}
+namespace thread {
+constexpr int32_t Running = 24;  // 32-bit thread word
+}
+namespace semaphore {
+constexpr int32_t Handle = 24;
+}
+namespace criticalSection {
+constexpr int32_t Section = 24;  // the embedded Win32 critical section, 24 bytes
 }
 namespace notePlayer {
 constexpr int32_t Channel = 88, Instrument = 92, HasChannel = 96;

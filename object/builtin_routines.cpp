@@ -6,15 +6,28 @@
 #include <string>
 #include <utility>
 
+#include "database/database_objects.h"
+#include "database/scrollable_cursor.h"
 #include "loader/exit_cleanup.h"
 #include "loader/message_box.h"
 #include "library/collection.h"
 #include "library/memory_block.h"
 #include "library/variant.h"
+#include "io/folder_item.h"
+#include "io/stream_instances.h"
+#include "io/clipboard_entry_points.h"
+#include "io/serial_entry_points.h"
+#include "io/socket_entry_points.h"
+#include "io/thread_objects.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
 #include "ui/data_binding.h"
 #include "ui/list_entry_points.h"
+#include "ui/edit_field_pane.h"
+#include "ui/menu_bar.h"
+#include "io/movie_object.h"
+#include "io/note_player.h"
+#include "io/printer_setup.h"
 #include "ui/window_layer.h"
 #include "ui/timer.h"
 #include "ui/graphics_object.h"
@@ -31,6 +44,23 @@ const NamedRoutine kInternalRoutines[] = {
     {"shortFieldSetter", reinterpret_cast<void*>(&shortFieldSetter)},
     {"byteFieldGetter", reinterpret_cast<void*>(&byteFieldGetter)},
     {"byteFieldSetter", reinterpret_cast<void*>(&byteFieldSetter)},
+    // database classes
+    {"databaseDestructor", reinterpret_cast<void*>(&databaseDestructor)},
+    {"databaseCursorDestructor", reinterpret_cast<void*>(&databaseCursorDestructor)},
+    {"databaseCursorFieldDestructor", reinterpret_cast<void*>(&databaseCursorFieldDestructor)},
+    {"databaseRecordDestructor", reinterpret_cast<void*>(&databaseRecordDestructor)},
+    {"databaseRecordFieldCount", reinterpret_cast<void*>(&databaseRecordFieldCount)},
+    {"databaseRecordGetIndString", reinterpret_cast<void*>(&databaseRecordGetIndString)},
+    {"scrollableCursorConstructor", reinterpret_cast<void*>(&scrollableCursorConstructor)},
+    {"scrollableCursorGetCount", reinterpret_cast<void*>(&scrollableCursorGetCount)},
+    {"scrollableCursorGetRow", reinterpret_cast<void*>(&scrollableCursorGetRow)},
+    {"scrollableCursorDestructor", reinterpret_cast<void*>(&scrollableCursorDestructor)},
+    {"databaseQueryGetCount", reinterpret_cast<void*>(&databaseQueryGetCount)},
+    {"databaseQueryGetRow", reinterpret_cast<void*>(&databaseQueryGetRow)},
+    {"databaseQueryPerformAction", reinterpret_cast<void*>(&databaseQueryPerformAction)},
+    {"databaseQueryAddListDataNotificationReceiver", reinterpret_cast<void*>(&databaseQueryAddListDataNotificationReceiver)},
+    {"databaseQueryRemoveListDataNotificationReceiver", reinterpret_cast<void*>(&databaseQueryRemoveListDataNotificationReceiver)},
+    {"databaseQueryDestructor", reinterpret_cast<void*>(&databaseQueryDestructor)},
     {"variantDestructor", reinterpret_cast<void*>(&variantDestructor)},
     {"collectionDestructor", reinterpret_cast<void*>(&collectionDestructor)},
     {"memoryBlockDestructor", reinterpret_cast<void*>(&memoryBlockDestructor)},
@@ -60,6 +90,30 @@ const NamedRoutine kInternalRoutines[] = {
     {"listListDataRemovedRow", reinterpret_cast<void*>(&listListDataRemovedRow)},
     {"listListDataReload", reinterpret_cast<void*>(&listListDataReload)},
     {"listboxDestructor", reinterpret_cast<void*>(&listboxDestructor)},
+    {"folderItemDestructor", reinterpret_cast<void*>(&folderItemDestructor)},
+    {"textInputStreamDestructor", reinterpret_cast<void*>(&textInputStreamDestructor)},
+    {"textOutputStreamDestructor", reinterpret_cast<void*>(&textOutputStreamDestructor)},
+    {"binaryStreamDestructor", reinterpret_cast<void*>(&binaryStreamDestructor)},
+    {"socketConstructor", reinterpret_cast<void*>(&socketConstructor)},
+    {"socketDestructor", reinterpret_cast<void*>(&socketDestructor)},
+    {"serialConstructor", reinterpret_cast<void*>(&serialConstructor)},
+    {"serialDestructor", reinterpret_cast<void*>(&serialDestructor)},
+    {"serialPortDestructor", reinterpret_cast<void*>(&serialPortDestructor)},
+    {"serialLookaheadGetter", reinterpret_cast<void*>(&serialLookaheadGetter)},
+    {"clipboardDestructor", reinterpret_cast<void*>(&clipboardDestructor)},
+    {"semaphoreConstructor", reinterpret_cast<void*>(&semaphoreConstructor)},
+    {"semaphoreDestructor", reinterpret_cast<void*>(&semaphoreDestructor)},
+    {"criticalSectionConstructor", reinterpret_cast<void*>(&criticalSectionConstructor)},
+    {"criticalSectionDestructor", reinterpret_cast<void*>(&criticalSectionDestructor)},
+    {"menuItemDestructor", reinterpret_cast<void*>(&menuItemDestructor)},
+    {"editFieldDestructor", reinterpret_cast<void*>(&editFieldDestructor)},
+    {"notePlayerConstructor", reinterpret_cast<void*>(&notePlayerConstructor)},
+    {"notePlayerDestructor", reinterpret_cast<void*>(&notePlayerDestructor)},
+    {"printerSetupDestructor", reinterpret_cast<void*>(&printerSetupDestructor)},
+    {"movieDestructor", reinterpret_cast<void*>(&movieDestructor)},
+    {"moviePlayerDestructor", reinterpret_cast<void*>(&moviePlayerDestructor)},
+    {"moviePlayerActionDestructor", reinterpret_cast<void*>(&moviePlayerActionDestructor)},
+    {"moviePlayerActionPerformAction", reinterpret_cast<void*>(&moviePlayerActionPerformAction)},
 };
 
 // Stand-ins are a fixed pool of distinct functions, each reporting the name it

@@ -128,7 +128,7 @@ StringValue* strDecimal(int32_t n) {
 
 // Upper-casing table for name equality: ASCII letters and the Mac Roman accented
 // letters map to their capitals; everything else maps to itself. Built at
-// compile time: name comparisons run in static initialisers of other files.
+// compile time: registries compare names from static initialisers.
 static constexpr std::array<uint8_t, 256> makeNameUpperTable() {
     std::array<uint8_t, 256> t{};
     for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
@@ -143,7 +143,7 @@ static constexpr std::array<uint8_t, 256> makeNameUpperTable() {
     for (auto& p : pairs) t[p[0]] = p[1];
     return t;
 }
-constinit const std::array<uint8_t, 256> kNameUpperTable = makeNameUpperTable();
+constexpr std::array<uint8_t, 256> kNameUpperTable = makeNameUpperTable();
 
 int nameCompare(std::string_view a, std::string_view b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();

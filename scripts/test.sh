@@ -7,7 +7,9 @@ build="$root/build"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" "$build"
 source "$root/scripts/wine-session.sh"
-trap wine_session_stop EXIT
+source "$root/scripts/serial-pair.sh"
+trap 'wine_session_stop; serial_pair_stop' EXIT
+serial_pair_start
 wine_session_start
 ctest --test-dir "$build/toolkit" --output-on-failure
 ctest --test-dir "$build" --output-on-failure --timeout 600

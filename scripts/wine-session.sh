@@ -17,6 +17,9 @@ wine_session_start() {
     fi
     (wineserver -p >/dev/null 2>&1 &)
     wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+    # A program that crashes must end, not wait in Wine's debugger for ever.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d "" /f \
+        >/dev/null 2>&1 </dev/null || true
 }
 
 wine_session_stop() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "loader/settings_stream.h"
 #include "object/string_value.h"
 
 namespace rt {
@@ -17,7 +18,7 @@ struct FontEntry {
 };
 
 FontEntry* fontList = nullptr;
-int characterSet = DEFAULT_CHARSET;
+int characterSet = -1;  // -1: from the application's script code
 
 struct FaceMapping {
     const char* applicationName;
@@ -46,7 +47,7 @@ HFONT acquireFont(std::string_view fontName, int size, bool bold, bool italic, b
         }
     }
     std::string face(windowsFaceName(fontName));
-    HFONT font = CreateFontA(-size, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, underline, FALSE, characterSet,
+    HFONT font = CreateFontA(-size, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic, underline, FALSE, fontCharset(),
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face.c_str());
     if (!font) return nullptr;
     fontList = new FontEntry{fontList, 1, std::string(fontName), bold, italic, underline, size, font};
@@ -74,6 +75,8 @@ int fontUseCount(HFONT font) {
 }
 
 void setFontCharset(int charset) { characterSet = charset; }
-int fontCharset() { return characterSet; }
+int fontCharset() {
+    return characterSet >= 0 ? characterSet : charsetForScriptCode(runtimeSettings().scriptCode);
+}
 
 }  // namespace rt

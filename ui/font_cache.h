@@ -21,7 +21,8 @@ void releaseFont(HFONT font);
 // The use count of a cached font, 0 when it is not cached.
 int fontUseCount(HFONT font);
 
-// The character set new fonts get (from the application's script code).
+// The character set new fonts get: the application's script code decides
+// unless a set one overrides it (-1 goes back to the script code).
 void setFontCharset(int charset);
 int fontCharset();
 

@@ -1,6 +1,9 @@
 // Entry points of Graphics objects: thin wrappers over GraphicsState.
 // A nil Graphics, or one whose state is gone, draws nothing and answers 0.
 
+#include <vector>
+
+#include "library/array_entry_points.h"
 #include "object/string_value.h"
 #include "ui/graphics_object.h"
 
@@ -123,6 +126,34 @@ int32_t graphicsPixelGetter(ObjectInstance* g, int32_t x, int32_t y) {
 }
 void graphicsPixelSetter(ObjectInstance* g, int32_t x, int32_t y, int32_t colour) {
     if (GraphicsState* s = graphicsStateOf(g)) s->setPixel(x, y, uint32_t(colour));
+}
+
+}  // extern "C"
+
+// ---- polygons: an Int array read from index 1 as x1, y1, x2, y2, ... ----
+
+static std::vector<int32_t> polygonNumbers(void* points) {
+    std::vector<int32_t> numbers;
+    if (!points) return numbers;
+    int32_t bound = RuntimeUBound(points);
+    for (int32_t i = 1; i <= bound; ++i) numbers.push_back(RuntimeDirectReadIntArray(points, i));
+    return numbers;
+}
+
+extern "C" {
+
+void graphicsDrawPolygon(ObjectInstance* g, void* points) {
+    GraphicsState* s = graphicsStateOf(g);
+    if (!s) return;
+    std::vector<int32_t> xy = polygonNumbers(points);
+    s->drawPolygon(xy.data(), int(xy.size()));
+}
+
+void graphicsFillPolygon(ObjectInstance* g, void* points) {
+    GraphicsState* s = graphicsStateOf(g);
+    if (!s) return;
+    std::vector<int32_t> xy = polygonNumbers(points);
+    s->fillPolygon(xy.data(), int(xy.size()));
 }
 
 }  // extern "C"

@@ -43,6 +43,19 @@ ObjectInstance* cachedGraphicsObject(ObjectInstance** slot, DrawPort* port) {
     return *slot;
 }
 
-void graphicsDestructor(ObjectInstance* graphics, ClassRecord*) { delete takeGraphicsState(graphics); }
+void markGraphicsBorrowed(ObjectInstance* graphics) {
+    GraphicsState* state = graphicsStateOf(graphics);
+    if (!state) return;
+    *reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(graphics) + layout::graphics::Borrowed) = 1;
+    state->borrower = graphics;
+}
+
+void graphicsDestructor(ObjectInstance* graphics, ClassRecord*) {
+    bool borrowed = *reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(graphics) + layout::graphics::Borrowed) != 0;
+    GraphicsState* state = takeGraphicsState(graphics);
+    if (!state) return;
+    if (borrowed) state->borrower = nullptr;
+    else delete state;
+}
 
 }  // namespace rt

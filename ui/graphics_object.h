@@ -7,6 +7,7 @@
 #include "ui/graphics_state.h"
 
 namespace rt::layout::graphics {
+constexpr int32_t Borrowed = 16;                              // 32-bit flag: the state is not the object's
 constexpr int32_t State = 24;                                 // GraphicsState*
 constexpr int32_t Copies = 28, FirstPage = 32, LastPage = 36;  // printing values
 }  // namespace rt::layout::graphics
@@ -20,6 +21,10 @@ GraphicsState* graphicsStateOf(const ObjectInstance* graphics);
 // Takes the state out of the object without disposing of it; the object
 // draws nothing from then on.
 GraphicsState* takeGraphicsState(ObjectInstance* graphics);
+
+// The state stays its lender's: disposing of the object leaves it alone, and
+// disposing of the state first leaves the object drawing nothing.
+void markGraphicsBorrowed(ObjectInstance* graphics);
 
 // The object's cached Graphics on a new state of the port, made on first use
 // and kept in *slot (one reference). Answers it with a new reference; nil

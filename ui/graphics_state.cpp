@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/font_cache.h"
+#include "ui/graphics_object.h"
 
 namespace rt {
 namespace {
@@ -34,6 +35,7 @@ GraphicsState::GraphicsState(DrawPort* drawPort, bool ownsDrawPort) {
 }
 
 GraphicsState::~GraphicsState() {
+    if (borrower) takeGraphicsState(borrower);  // the Graphics outlives the paint: it draws nothing now
     if (currentState == this) {
         deactivate();
         currentState = nullptr;

@@ -12,6 +12,8 @@
 
 #include "ui/draw_port.h"
 
+struct ObjectInstance;
+
 namespace rt {
 
 class GraphicsState : public GraphicsStateFields {
@@ -69,6 +71,7 @@ public:
     void detachPort();
 
     GraphicsState* nextLive = nullptr;  // every live state, for ports that vanish
+    ObjectInstance* borrower = nullptr; // a Graphics drawing through this state without owning it
 
 private:
     void deactivate();

@@ -6,6 +6,7 @@
 #include "loader/runtime_init.h"
 #include "ui/event_raising.h"
 #include "ui/input_translation.h"
+#include "ui/pane_graphics.h"
 #include "ui/ui_objects.h"
 #include "ui/window_instantiation.h"
 #include "ui/window_pane.h"
@@ -97,6 +98,7 @@ void windowObjectDestructor(ObjectInstance* window, ClassRecord*) {
     objectAssign(&fieldAt<ObjectInstance*>(window, W::Backdrop), nullptr);
     strAssign(&fieldAt<StringValue*>(window, layout::window::BalloonHelp), nullptr);
     objectAssign(&fieldAt<ObjectInstance*>(window, layout::window::MouseCursor), nullptr);
+    releaseLentGraphics(window);
 }
 
 void controlObjectDestructor(ObjectInstance* control, ClassRecord*) {
@@ -112,6 +114,7 @@ void controlObjectDestructor(ObjectInstance* control, ClassRecord*) {
     strAssign(&fieldAt<StringValue*>(control, layout::control::BalloonHelp), nullptr);
     strAssign(&fieldAt<StringValue*>(control, layout::control::DisabledBalloonHelp), nullptr);
     objectAssign(&fieldAt<ObjectInstance*>(control, layout::control::MouseCursor), nullptr);
+    releaseLentGraphics(control);
 }
 
 }  // namespace rt

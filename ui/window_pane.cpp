@@ -16,8 +16,6 @@ bool theMdiMode = false;
 GlobalCursorProvider cursorProvider = nullptr;
 
 HWND topWindowForOwner() {
-    // A modal window destroyed behind the runtime's back must not own new ones.
-    std::erase_if(modalStack, [](HWND h) { return !IsWindow(h); });
     if (!modalStack.empty()) return modalStack.front();
     if (theMdiMode && mdiFrameWindow()) return mdiFrameWindow();
     for (WindowPane* w = windowList; w; w = w->nextWindow)
@@ -76,6 +74,7 @@ WindowPane* windowPaneOf(HWND handle) {
 }
 HWND frontModalWindow() { return modalStack.empty() ? nullptr : modalStack.front(); }
 bool modalWindowUp() { return !modalStack.empty(); }
+void forgetModalWindow(HWND handle) { std::erase(modalStack, handle); }
 WindowPane* menuBarWindow() { return theMenuBarWindow; }
 WindowPane* mouseInsideWindow() { return theMouseInsideWindow; }
 void setMouseInsideWindow(WindowPane* w) { theMouseInsideWindow = w; }
@@ -177,7 +176,9 @@ void WindowPane::Close() {
     if (focusPane() == this) setFocusPane(nullptr);
     if (currentDrawingPane() == this) setCurrentDrawingPane(nullptr);
     lastFocusedPane = nullptr;
-    Destroy();
+    // The destructor takes the native window down itself (modal stack, menu
+    // bar, MDI child); Pane::Destroy would clear the handle before it could.
+    delete this;
 }
 
 void WindowPane::Paint() {

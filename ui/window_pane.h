@@ -122,6 +122,8 @@ WindowPane* windowPaneOf(HWND handle);
 // The newest modal window's handle, or null.
 HWND frontModalWindow();
 bool modalWindowUp();
+// Drops a handle from the modal stack (its native window is being destroyed).
+void forgetModalWindow(HWND handle);
 // The menu-bar window (null in MDI mode).
 WindowPane* menuBarWindow();
 // The window under the mouse (mouse tracking).

@@ -90,6 +90,9 @@ LRESULT defaultFor(WindowPane* pane, HWND hwnd, UINT message, WPARAM wParam, LPA
 }
 
 LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // However the native window goes (its pane may have let go of the handle
+    // already), a destroyed handle must not stay on the modal stack.
+    if (message == WM_DESTROY) forgetModalWindow(hwnd);
     auto* pane = reinterpret_cast<WindowPane*>(GetWindowLongPtrA(hwnd, 0));
     if (!pane) {
         if (message == WM_CREATE) {

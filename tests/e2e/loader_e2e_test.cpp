@@ -165,7 +165,7 @@ TEST(LoaderEndToEnd, UnavailableEntryPointNamesItselfAndEndsTheProcess) {
     e2e::copyDevelopmentFiles(kImages + "/unavailable_entry_image", dir.path());
     RunResult r = e2e::runImage(kRuntime, dir.path());
     EXPECT_EQ(r.exitCode, 0u);
-    EXPECT_EQ(r.messages, "Message: The entry point RuntimeMediaPlay is not available in this runtime.\n");
+    EXPECT_EQ(r.messages, "Message: The entry point systemGestalt is not available in this runtime.\n");
     EXPECT_EQ(e2e::readFile(dir.file("ran.txt")), "before\n");
     EXPECT_FALSE(e2e::fileExists(dir.file("after.txt")));
 }

@@ -92,9 +92,7 @@ TEST(StartupEndToEnd, EmbeddedPluginFilesAreWrittenAndOfferedInOrder) {
     RunResult r = runStartupImage("startup_plugin_image", dir);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1u);
-    EXPECT_EQ(r.messages, "Message: The plug-in " + first + " could not be loaded: this runtime cannot load plug-ins.\n" +
-                              "Message: The plug-in " + second +
-                              " could not be loaded: this runtime cannot load plug-ins.\n");
+    EXPECT_EQ(r.messages, "");  // files that are no plug-ins are skipped quietly
     EXPECT_EQ(e2e::readFile(first), std::string("MZ\x00\x01 plug-in bytes", 18));
     EXPECT_TRUE(e2e::fileExists(second));
     EXPECT_TRUE(e2e::fileExists(dir.file("initialised.txt")));

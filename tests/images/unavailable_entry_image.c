@@ -6,7 +6,7 @@ void ImageMain(void) {
     HANDLE_ f = out_open("ran.txt");
     out_text(f, "before\n");
     CloseHandle_(f);
-    RuntimeMediaPlay();
+    systemGestalt();
     f = out_open("after.txt");
     CloseHandle_(f);
 }

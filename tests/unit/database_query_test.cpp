@@ -47,6 +47,7 @@ TEST_F(DatabaseQuery, SelectsFiltersJoinsSortsAndGroups) {
         {"select id from staff where born = '1990-12-31' or id = 1", "1;3"},
         {"select id, active from staff where id <= 3", "1|true;2|true;3|false"},
         {"select id from staff where id = name", "1;2;3;4"},  // two unqualified columns: dropped
+        {"select s.id, t.id from staff s, staff t where s.pay = t.pay", "1|1;2|2;3|3"},  // NULL joins nothing
         {"select staff.name, d.title from staff, dept d where staff.dept = d.code and staff.id < 3",
          "Smith|Operations;Smithson|Development"},
         {"select d.title, s.city, staff.id from dept d, site s, staff where d.code = s.dept and "
@@ -97,9 +98,10 @@ TEST_F(DatabaseQuery, SchemaOrderAndTableErrors) {
 TEST_F(DatabaseQuery, UpdateDeleteAndRollback) {
     ASSERT_FALSE(db.execute("commit"));
     EXPECT_EQ(db.execute("update staff set colour = 1").code, 208);
-    // Moving primary keys during the scan: each row is changed exactly once.
+    // Moving primary keys during the scan: each row is changed at most once, and
+    // the second row moved onto key 10 is refused (keys stay unique).
     ASSERT_FALSE(db.execute("update staff set id = 10 where id > 0"));
-    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id from staff")), "10;10;10;10");
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id from staff")), "2;3;4;10");
     ASSERT_FALSE(db.execute("rollback"));
     EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id, name from staff")), "1|Smith;2|Smithson;3|smith;4|Jones");
     ASSERT_FALSE(db.execute("delete from staff where dept = 'dev'"));
@@ -152,4 +154,19 @@ TEST(DatabaseDamagedFile, RefusedOrFailedWithoutCrashOrWrite) {
     }
 }
 
+}  // namespace
+
+namespace {
+// Moving a primary key onto one that exists (or onto one the same statement
+// just moved a row to) is refused: no two rows may share a key.
+TEST_F(DatabaseQuery, UpdateCannotDuplicateAPrimaryKey) {
+    EXPECT_FALSE(db.execute("update staff set id = 2 where id = 1"));
+    EXPECT_EQ(db.lastErrorCode(), 2003);
+    EXPECT_FALSE(db.execute("update staff set id = 9 where id >= 3"));
+    EXPECT_EQ(db.lastErrorCode(), 2003);
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id, name from staff")), "1|Smith;2|Smithson;4|Jones;9|smith");
+    EXPECT_FALSE(db.execute("update staff set id = 7 where id = 4"));
+    EXPECT_EQ(db.lastErrorCode(), 0);
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id from staff")), "1;2;7;9");
+}
 }  // namespace

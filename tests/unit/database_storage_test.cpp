@@ -113,6 +113,9 @@ TEST(DatabaseStorage, RollbackUndoesInsertsAndDeletesAndCommitKeepsThem) {
     ASSERT_FALSE(db.execute("delete from t where a = 1"));
     ASSERT_FALSE(db.execute("update t set b = 'TWO' where a = 2"));
     EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select a, b from t order by 1")), "2|TWO;3|three");
+    // Rows made and changed again, or made and deleted, within the transaction stay gone.
+    ASSERT_FALSE(db.execute("update t set b = 'Two!' where a = 2"));
+    ASSERT_FALSE(db.execute("delete from t where a = 3"));
     ASSERT_FALSE(db.execute("rollback"));
     EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select a, b from t order by 1")), "1|one;2|two");
     ASSERT_FALSE(db.execute("delete from t where a = 2"));

@@ -175,7 +175,7 @@ TEST_F(RegistryClassesTest, RoutinesNobodyBuiltAreStandInsThatNameThem) {
         {"FolderItem", "OpenResourceFork", true, "FolderItemOpenResourceFork"},
         {"ObjectCursor", "NextObject", true, "ObjectCursorNextObject"},
         {"listColumnValueProvider", "getString", true, "listColumnValueProviderGetString"},
-        {"Serial", "Lookahead", false, "serialLookaheadGetter"},
+        {"CheckBox", "State", false, "checkBoxStateGetter"},
     };
     for (const auto& c : cases) {
         const ClassRecord* k = cls(c.cls);

@@ -34,12 +34,14 @@ std::string readWhole(const std::string& path) {
 }
 
 std::vector<std::string> offered;
+rt::PluginHooks realHooks;
 
 struct PluginFilesTest : ::testing::Test {
     static void SetUpTestSuite() { rt::initGlobalLock(); }
+    void SetUp() override { realHooks = rt::pluginHooks(); }
     void TearDown() override {
         rt::setSegmentBoundsOverride(nullptr);
-        rt::pluginHooks() = {};
+        rt::pluginHooks() = realHooks;
         for (const auto& path : offered) DeleteFileA(path.c_str());
         offered.clear();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "io/project_file_types.h"
 #include "loader/application.h"
 #include "loader/event_loop.h"
 #include "loader/message_box.h"
@@ -103,7 +104,9 @@ TEST_F(RuntimeInitTest, TheLastApplicationSubclassGetsTheOpenEvent) {
 TEST_F(RuntimeInitTest, ProjectItemsFillTheObjectTableAndVariables) {
     uint32_t variable = data.add(0);
     PackedBytes settings;
-    settings.boolean(false).number(0).number(21).integer(0).integer(14);
+    settings.boolean(false).number(0).number(21).integer(1);
+    settings.string("Text").string("ttxt").string("TEXT").string(".txt;.text");  // one file type
+    settings.integer(14);
     for (int i = 0; i < 14; ++i) settings.string("text " + std::to_string(i));
     settings.boolean(false).string("Title");
     uint32_t settingsItem = data.add({4, 0, static_cast<uint32_t>(settings.bytes.size())});
@@ -154,6 +157,13 @@ TEST_F(RuntimeInitTest, ProjectItemsFillTheObjectTableAndVariables) {
     EXPECT_EQ(rt::runtimeMessage(12), nullptr);
     EXPECT_EQ(rt::runtimeSettings().scriptCode, 21u);
     EXPECT_FALSE(rt::runtimeSettings().mdiMode);
+    // The file types reach the folder items: name, creator, type, extensions.
+    ASSERT_EQ(rt::projectFileTypes().size(), 1u);
+    EXPECT_EQ(rt::projectFileTypes()[0].name, "Text");
+    EXPECT_EQ(rt::projectFileTypes()[0].macCreator, "ttxt");
+    EXPECT_EQ(rt::projectFileTypes()[0].macType, "TEXT");
+    EXPECT_EQ(rt::fileTypeNameForPath("C:\\notes.TEXT"), "Text");
+    rt::setProjectFileTypes({});
 }
 
 TEST_F(RuntimeInitTest, ClassPassFixesForwardInterfacesAndInstanceSizes) {

@@ -55,6 +55,11 @@ public:
         body_.insert(body_.end(), s.begin(), s.end());
         return *this;
     }
+    DescriptionWriter& flag(bool on) {
+        body_.push_back(on ? 1 : 0);
+        return *this;
+    }
+    const std::vector<uint8_t>& body() const { return body_; }
     DescriptionWriter& pairs(const std::vector<std::pair<std::string, std::string>>& ps) {
         integer(int32_t(ps.size()));
         for (const auto& [n, v] : ps) string(n).string(v);

@@ -1,0 +1,261 @@
+#include "database/builtin_engine_ops.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "database/database_objects.h"
+#include "database/text_values.h"
+
+namespace rt::db {
+namespace {
+
+struct BuiltinDatabase {
+    DatabaseEngine engine;
+};
+
+struct BuiltinCursor {
+    std::unique_ptr<RowCursor> rows;
+    Value value;         // the value last handed out by word 6
+    std::string native;  // its native bytes
+};
+
+// Rows held in memory: the schema queries.
+class MemoryRows : public RowCursor {
+public:
+    explicit MemoryRows(std::vector<std::string> names) : names_(std::move(names)) {}
+    void add(std::vector<Value> row) { rows_.push_back(std::move(row)); }
+    int columnCount() override { return int(names_.size()); }
+    std::string columnName(int column) override {
+        return column >= 0 && column < columnCount() ? names_[column] : std::string();
+    }
+    bool columnValue(int column, Value& out) override {
+        out = Value();
+        if (current_ >= rows_.size() || column < 0 || column >= columnCount()) return false;
+        out = rows_[current_][column];
+        return true;
+    }
+    bool next() override { return ++current_ < rows_.size(); }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::vector<Value>> rows_;
+    size_t current_ = size_t(-1);
+};
+
+DatabaseEngine& engineOf(void* db) { return static_cast<BuiltinDatabase*>(db)->engine; }
+std::string text(StringValue* s) { return std::string(strView(s)); }
+
+// ---- engine words ----
+void engClose(void* db) { delete static_cast<BuiltinDatabase*>(db); }
+
+// Table names in "sys$tables" key order: by name with a-z folded.
+ObjectInstance* engTableSchema(void* db) {
+    std::vector<std::string> names;
+    for (const auto& t : engineOf(db).tables().all()) names.push_back(t.name);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return keyUpper(uint8_t(x)) < keyUpper(uint8_t(y));
+        });
+    });
+    auto rows = std::make_unique<MemoryRows>(std::vector<std::string>{"TableName"});
+    for (auto& n : names) rows->add({Value::ofText(n)});
+    return wrapRowCursor(std::move(rows), nullptr, true);
+}
+
+ObjectInstance* engFieldSchema(void* db, StringValue* table) {
+    const TableSchema* t = engineOf(db).tables().find(strView(table));
+    if (!t) return nullptr;
+    auto rows = std::make_unique<MemoryRows>(std::vector<std::string>{"ColumnName", "FieldType", "IsPrimary", "AllowNull"});
+    for (const auto& c : t->columns) {
+        bool primary = std::find(t->keyColumns.begin(), t->keyColumns.end(), c.index) != t->keyColumns.end();
+        rows->add({Value::ofText(c.name), Value::ofInteger(c.type ? int(c.type) : int(kTypeUnknown)),
+                   Value::ofInteger(primary, kTypeBoolean), Value::ofInteger(c.allowNull == 1, kTypeBoolean)});
+    }
+    return wrapRowCursor(std::move(rows), nullptr, true);
+}
+
+ColumnDefinition definitionOf(const DBColumnDefinition* d) {
+    ColumnDefinition c;
+    c.name = text(d->name);
+    c.type = uint8_t(d->type);
+    c.allowNull = uint8_t(d->allowNull);
+    return c;
+}
+
+void engCreateTable(void* db, StringValue* name, DBColumnDefinition* columns, const uint8_t* primaryKey,
+                    int32_t keyCount) {
+    std::vector<ColumnDefinition> defs;
+    for (DBColumnDefinition* d = columns; d; d = d->next) defs.push_back(definitionOf(d));
+    std::vector<uint8_t> key;
+    for (int32_t i = 0; primaryKey && i < keyCount; ++i) key.push_back(primaryKey[i]);
+    engineOf(db).createTable(text(name), defs, key);
+}
+
+void engInsertRecord(void* db, StringValue* table, DBNamedValue* values) {
+    std::vector<NamedText> named;
+    for (DBNamedValue* v = values; v; v = v->next) named.emplace_back(text(v->name), text(v->value));
+    engineOf(db).insertRecord(text(table), named);
+}
+
+ConditionPtr conditionOf(const DBCondition* c) {
+    if (!c) return nullptr;
+    auto out = std::make_shared<Condition>();
+    out->op = c->op;
+    if (out->isConnective()) {
+        out->left = conditionOf(c->left);
+        out->rightSide = conditionOf(c->rightSide);
+        return out;
+    }
+    out->leftColumn = text(c->leftColumn);
+    out->leftQualifier = text(c->leftQualifier);
+    out->leftResolved = text(c->leftResolved);
+    out->rightIsColumn = c->rightIsColumn != 0;
+    out->right = text(c->right);
+    out->rightQualifier = text(c->rightQualifier);
+    return out;
+}
+
+ObjectInstance* engOpenTableCursor(void* db, StringValue* table, DBColumnName* columns, DBCondition* condition) {
+    std::vector<std::string> names;
+    for (DBColumnName* c = columns; c; c = c->next) names.push_back(text(c->name));
+    ConditionPtr cond = conditionOf(condition);
+    auto cursor = engineOf(db).openTableCursor(text(table), names, cond.get());
+    if (!cursor) return nullptr;
+    return wrapRowCursor(std::move(cursor), nullptr, false);
+}
+
+void engAddColumn(void* db, StringValue* table, DBColumnDefinition* column) {
+    if (column) engineOf(db).addColumn(text(table), definitionOf(column));
+}
+
+int32_t engLastErrorCode(void* db) { return engineOf(db).lastErrorCode(); }
+StringValue* engLastErrorMessage(void* db) { return strFromView(engineOf(db).lastErrorMessage()); }
+void engCommit(void* db) { engineOf(db).commit(); }
+void engRollback(void* db) { engineOf(db).rollback(); }
+
+void* const kEngineTable[kEngineWords] = {
+    reinterpret_cast<void*>(uintptr_t(kOperationTableFormat)),
+    nullptr,
+    reinterpret_cast<void*>(&engClose),
+    reinterpret_cast<void*>(&engTableSchema),
+    reinterpret_cast<void*>(&engFieldSchema),
+    nullptr,  // select: the runtime parses
+    nullptr,  // execute: the runtime parses
+    reinterpret_cast<void*>(&engCreateTable),
+    reinterpret_cast<void*>(&engInsertRecord),
+    reinterpret_cast<void*>(&engOpenTableCursor),
+    nullptr,  // update fields
+    reinterpret_cast<void*>(&engAddColumn),
+    nullptr,
+    reinterpret_cast<void*>(&engLastErrorCode),
+    reinterpret_cast<void*>(&engLastErrorMessage),
+    reinterpret_cast<void*>(&engCommit),
+    reinterpret_cast<void*>(&engRollback),
+    nullptr,  // property
+};
+
+// ---- cursor words ----
+BuiltinCursor& cursorOf(void* c) { return *static_cast<BuiltinCursor*>(c); }
+
+void curClose(void* c) { delete static_cast<BuiltinCursor*>(c); }
+int32_t curColumnCount(void* c) { return cursorOf(c).rows->columnCount(); }
+StringValue* curColumnName(void* c, int32_t column) { return strFromView(cursorOf(c).rows->columnName(column)); }
+
+// Native forms: 16/32-bit integers, float, double, three 16-bit parts, a boolean byte, text bytes.
+void curColumnValue(void* c, int32_t column, const void** bytes, int32_t* type, int32_t* length) {
+    BuiltinCursor& k = cursorOf(c);
+    Value& v = k.value;
+    if (!k.rows->columnValue(column, v)) v = Value();
+    std::string& n = k.native;
+    n.clear();
+    switch (v.type) {
+    case kTypeSmallInt: { int16_t x = int16_t(v.integer); n.assign(reinterpret_cast<char*>(&x), 2); break; }
+    case kTypeInteger: n.assign(reinterpret_cast<char*>(&v.integer), 4); break;
+    case kTypeFloat: { float x = float(v.real); n.assign(reinterpret_cast<char*>(&x), 4); break; }
+    case kTypeDouble: n.assign(reinterpret_cast<char*>(&v.real), 8); break;
+    case kTypeDate: case kTypeTime: n.assign(reinterpret_cast<char*>(v.parts), 6); break;
+    case kTypeBoolean: n.assign(1, char(v.integer != 0)); break;
+    default: n = v.text; break;
+    }
+    *bytes = n.data();
+    *type = v.type;
+    *length = int32_t(n.size());
+}
+
+void curReleaseValue(void* c) {
+    cursorOf(c).native.clear();
+    cursorOf(c).value = Value();
+}
+int32_t curNext(void* c) { return cursorOf(c).rows->next() ? 1 : 0; }
+void curDeleteRow(void* c) { cursorOf(c).rows->deleteRow(); }
+
+int32_t curColumnIdentity(void* c, int32_t column, StringValue** name, StringValue** identity) {
+    std::string n, id;
+    if (!cursorOf(c).rows->columnIdentity(column, n, id)) return 0;
+    *name = strFromView(n);
+    *identity = strFromView(id);
+    return 1;
+}
+
+void curUpdateRow(void* c, DBColumnChange* changes) {
+    std::vector<ColumnChange> list;
+    for (DBColumnChange* ch = changes; ch; ch = ch->next) list.emplace_back(ch->column, text(ch->value));
+    // Oldest first, so that a later change of the same column wins.
+    std::reverse(list.begin(), list.end());
+    cursorOf(c).rows->updateRow(list);
+}
+
+void* const kCursorTable[kCursorWords] = {
+    reinterpret_cast<void*>(uintptr_t(kOperationTableFormat)),
+    nullptr,
+    reinterpret_cast<void*>(&curClose),
+    reinterpret_cast<void*>(&curColumnCount),
+    reinterpret_cast<void*>(&curColumnName),
+    nullptr,
+    reinterpret_cast<void*>(&curColumnValue),
+    reinterpret_cast<void*>(&curReleaseValue),
+    reinterpret_cast<void*>(&curNext),
+    reinterpret_cast<void*>(&curDeleteRow),
+    nullptr,
+    reinterpret_cast<void*>(&curColumnIdentity),
+    reinterpret_cast<void*>(&curUpdateRow),
+};
+
+void* const kSchemaCursorTable[kCursorWords] = {
+    reinterpret_cast<void*>(uintptr_t(kOperationTableFormat)),
+    nullptr,
+    reinterpret_cast<void*>(&curClose),
+    reinterpret_cast<void*>(&curColumnCount),
+    reinterpret_cast<void*>(&curColumnName),
+    nullptr,
+    reinterpret_cast<void*>(&curColumnValue),
+    reinterpret_cast<void*>(&curReleaseValue),
+    reinterpret_cast<void*>(&curNext),
+    nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+OperationTable builtinEngineTable() { return kEngineTable; }
+OperationTable builtinCursorTable() { return kCursorTable; }
+OperationTable builtinSchemaCursorTable() { return kSchemaCursorTable; }
+
+void* createBuiltinEngine(const std::string& path, bool create, const char** message) {
+    auto db = std::make_unique<BuiltinDatabase>();
+    bool ok = create ? db->engine.create(path) : db->engine.open(path);
+    if (!ok) {
+        *message = create ? "Unable to create database" : "Unable to open database file";
+        return nullptr;
+    }
+    return db.release();
+}
+
+DatabaseEngine* builtinEngine(void* handle) { return handle ? &engineOf(handle) : nullptr; }
+
+ObjectInstance* wrapRowCursor(std::unique_ptr<RowCursor> rows, ObjectInstance* database, bool schemaCursor) {
+    if (!rows) return nullptr;
+    auto* handle = new BuiltinCursor{std::move(rows), Value(), std::string()};
+    return newCursorObject(handle, schemaCursor ? kSchemaCursorTable : kCursorTable, database);
+}
+
+}  // namespace rt::db

@@ -1,0 +1,172 @@
+#include "io/serial_device.h"
+
+#include <algorithm>
+
+#include "io/device_events.h"
+#include "loader/event_loop.h"
+#include "object/builtin_layouts.h"
+#include "object/string_value.h"
+
+namespace rt {
+namespace {
+
+namespace L = layout;
+
+constexpr size_t kWorkBufferSize = 2048;
+constexpr DWORD kReadBlock = 1024;
+
+// Every Serial control's device, in the order they were made.
+std::vector<SerialDevice*>& devices() {
+    static std::vector<SerialDevice*> list;
+    return list;
+}
+
+int32_t shortField(const ObjectInstance* o, int32_t offset) {
+    return *reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(o) + offset);
+}
+
+template <typename T>
+T field(const ObjectInstance* o, int32_t offset) {
+    return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(o) + offset);
+}
+
+// "COM10" and above open only through the device namespace; lower ones open
+// either way.
+std::string pathOfDevice(const std::string& name) {
+    bool isCom = name.size() > 3 && nameEqual(std::string_view(name).substr(0, 3), "COM") &&
+                 std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return isCom ? "\\\\.\\" + name : name;
+}
+
+// While a port is open, a thread timer wakes the message loop now and then so
+// that its tick notices received bytes even when no other message comes.
+constexpr UINT kWakeInterval = 50;
+UINT_PTR wakeTimer = 0;
+
+void updateWakeTimer() {
+    const auto& list = devices();
+    bool anyOpen = std::any_of(list.begin(), list.end(), [](const SerialDevice* d) { return d->isOpen(); });
+    if (anyOpen && !wakeTimer) wakeTimer = SetTimer(nullptr, 0, kWakeInterval, nullptr);
+    if (!anyOpen && wakeTimer) {
+        KillTimer(nullptr, wakeTimer);
+        wakeTimer = 0;
+    }
+}
+
+}  // namespace
+
+uint32_t serialBaudRate(int32_t index) {
+    static constexpr uint32_t kRates[] = {300, 600, 1200, 1800, 2400, 3600, 4800, 7200, 9600, 14400, 19200, 28800, 38400};
+    return index >= 0 && index < 13 ? kRates[index] : 57600;
+}
+
+uint8_t serialByteSize(int32_t bits) { return bits >= 0 && bits <= 2 ? static_cast<uint8_t>(5 + bits) : 8; }
+uint8_t serialParity(int32_t parity) { return parity == 1 ? ODDPARITY : parity == 2 ? EVENPARITY : NOPARITY; }
+uint8_t serialStopBits(int32_t stop) { return stop == 1 ? ONE5STOPBITS : stop == 2 ? TWOSTOPBITS : ONESTOPBIT; }
+
+SerialDevice::SerialDevice(ObjectInstance* control) : control_(control) {
+    devices().push_back(this);
+    eventLoopHooks().tickSerialPorts = &tickAllSerialPorts;
+}
+
+SerialDevice::~SerialDevice() {
+    auto& list = devices();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    close();
+}
+
+std::string SerialDevice::deviceName() const {
+    if (auto* port = field<ObjectInstance*>(control_, L::serial::SerialPort))
+        return std::string(strView(field<StringValue*>(port, L::serialPort::InputDriverName)));
+    return "COM" + std::to_string(shortField(control_, L::serial::Port) + 1);
+}
+
+bool SerialDevice::open() {
+    if (open_) return true;
+    handle_ = CreateFileA(pathOfDevice(deviceName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) return false;
+    open_ = true;
+    applySettings();
+    // Reads return at once with whatever has arrived.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    SetCommTimeouts(handle_, &timeouts);
+    if (work_.empty()) work_.resize(kWorkBufferSize);
+    updateWakeTimer();
+    return true;
+}
+
+void SerialDevice::applySettings() {
+    if (!open_) return;
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(handle_, &dcb)) return;
+    dcb.BaudRate = serialBaudRate(shortField(control_, L::serial::Baud));
+    dcb.ByteSize = serialByteSize(shortField(control_, L::serial::Bits));
+    dcb.Parity = serialParity(shortField(control_, L::serial::Parity));
+    dcb.StopBits = serialStopBits(shortField(control_, L::serial::Stop));
+    SetCommState(handle_, &dcb);
+}
+
+void SerialDevice::close() {
+    if (open_) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    open_ = false;
+    received_.clear();
+    std::vector<char>().swap(work_);
+    dataArrived_ = false;
+    updateWakeTimer();
+}
+
+bool SerialDevice::collect() {
+    if (!open_) return false;
+    bool got = false;
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(handle_, work_.data(), kReadBlock, &n, nullptr) || n == 0) break;
+        received_.append(work_.data(), n);
+        got = true;
+    }
+    if (got) dataArrived_ = true;
+    return got;
+}
+
+void SerialDevice::write(std::string_view bytes) {
+    if (!open()) return;
+    DWORD written = 0;
+    WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+std::string SerialDevice::read(int32_t count) {
+    collect();
+    size_t n = count > 0 ? std::min(static_cast<size_t>(count), received_.size()) : 0;
+    std::string front = received_.substr(0, n);
+    received_.erase(0, n);
+    return front;
+}
+
+std::string SerialDevice::readAll() {
+    collect();
+    std::string all;
+    all.swap(received_);
+    dataArrived_ = false;
+    return all;
+}
+
+void SerialDevice::flush() {
+    collect();
+    received_.clear();
+}
+
+void tickAllSerialPorts() {
+    // A handler may make or destroy Serial controls: tick a snapshot, skipping
+    // any that went away meanwhile.
+    std::vector<SerialDevice*> snapshot = devices();
+    for (SerialDevice* d : snapshot) {
+        const auto& list = devices();
+        if (std::find(list.begin(), list.end(), d) == list.end()) continue;
+        if (d->collect()) raiseBuiltInEvent(d->control(), "Serial", "DataAvailable");
+    }
+}
+
+}  // namespace rt

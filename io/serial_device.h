@@ -1,0 +1,67 @@
+// The COM port behind a Serial control: opened on demand, configured from the
+// control's properties, read without blocking. Received bytes collect in the
+// control's text buffer; the message loop collects once per turn for every
+// Serial control and raises "DataAvailable" when something arrived.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "object/object.h"
+
+namespace rt {
+
+class SerialDevice {
+public:
+    explicit SerialDevice(ObjectInstance* control);
+    ~SerialDevice();
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // Opens and configures the port; true if open. Opening an open port succeeds.
+    bool open();
+    // Applies the control's Baud, Bits, Parity and Stop to an open port; every
+    // other setting stays as the port had it.
+    void applySettings();
+    // Closes the port and drops the received text and the work buffer.
+    void close();
+    // Collects what the port received; true when that was something.
+    bool collect();
+    // Opens when needed (giving up silently), then writes all the bytes.
+    void write(std::string_view bytes);
+    std::string read(int32_t count);
+    std::string readAll();
+    void flush();
+    const std::string& lookahead() const { return received_; }
+    bool isOpen() const { return open_; }
+    HANDLE handle() const { return handle_; }
+    ObjectInstance* control() const { return control_; }
+
+    // The device to open: the attached SerialPort's InputDriverName, else
+    // "COM" and Port + 1.
+    std::string deviceName() const;
+
+private:
+    ObjectInstance* control_;  // not held: the control owns this object
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool open_ = false;
+    std::string received_;
+    std::vector<char> work_;
+    bool dataArrived_ = false;
+};
+
+// The speed, data bits, parity and stop bits that the property values select.
+uint32_t serialBaudRate(int32_t index);
+uint8_t serialByteSize(int32_t bits);
+uint8_t serialParity(int32_t parity);
+uint8_t serialStopBits(int32_t stop);
+
+// The message loop's step: collect for every Serial control, raising
+// "DataAvailable" on those that received something.
+void tickAllSerialPorts();
+
+}  // namespace rt

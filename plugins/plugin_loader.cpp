@@ -1,0 +1,39 @@
+// Loading one plug-in DLL: its MORXPluginMain registers everything the plug-in
+// offers while its record is the current plug-in.
+#include <windows.h>
+
+#include "loader/entry_table.h"
+#include "plugins/plugin_memory.h"
+#include "plugins/plugin_registry.h"
+
+extern "C" void* pluginResolver(const char* name) {
+    std::string_view text;
+    if (!rt::plugins::readPluginText(name, text)) return nullptr;
+    return rt::entryPointForPlugin(name);
+}
+
+namespace rt::plugins {
+
+void loadPlugin(const char* path) {
+    if (!path) return;
+    // A file that is not a loadable DLL is skipped, without Windows' own dialog.
+    UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE module = LoadLibraryA(path);
+    DWORD error = GetLastError();
+    SetErrorMode(previousMode);
+    if (!module) {
+        addDiagnostic(std::string("The plug-in ") + path + " could not be loaded (error " + std::to_string(error) + ").");
+        return;
+    }
+    auto main = reinterpret_cast<PluginMainRoutine>(GetProcAddress(module, "MORXPluginMain"));
+    if (!main) {
+        addDiagnostic(std::string("The plug-in ") + path + " has no MORXPluginMain.");
+        return;
+    }
+    PluginRecord* record = newPluginRecord(module, path);
+    setCurrentPlugin(record);
+    main(&pluginResolver);
+    setCurrentPlugin(nullptr);
+}
+
+}  // namespace rt::plugins

@@ -1,0 +1,169 @@
+#include "plugins/plugin_registry.h"
+
+#include "object/class_registry.h"
+#include "plugins/plugin_memory.h"
+
+namespace rt::plugins {
+namespace {
+
+PluginRecord* pluginList = nullptr;
+PluginRecord* current = nullptr;
+
+bool asciiEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+ClassRecord* findIn(const std::vector<PluginClassEntry*>& list, std::string_view name) {
+    for (PluginClassEntry* e : list)
+        if (asciiEqualNoCase(e->name, name)) return e->cls;
+    return nullptr;
+}
+
+const MethodNode* findMethod(const ClassRecord* cls, std::string_view name) {
+    for (const ClassRecord* c = cls; c; c = c->superclass)
+        for (const MethodNode* m = c->methods.first; m; m = m->next)
+            if (nameEqual(strView(m->name), name)) return m;
+    return nullptr;
+}
+
+const PropertyNode* findProperty(const ClassRecord* cls, std::string_view name) {
+    for (const ClassRecord* c = cls; c; c = c->superclass)
+        for (const PropertyNode* p = c->properties.first; p; p = p->next)
+            if (nameEqual(strView(p->name), name)) return p;
+    return nullptr;
+}
+
+void* resolveGlobal(char kind, std::string_view member) {
+    if (kind != 'M' && kind != 'W') return nullptr;
+    const GlobalMethod* found = nullptr;
+    // The whole declaration names the method; its leading name does too, since
+    // an image's symbol cannot spell a parameter list.
+    for (const GlobalMethod& g : globalMethods())
+        if (nameEqual(g.declaration, member)) { found = &g; break; }
+    if (!found)
+        for (const GlobalMethod& g : globalMethods())
+            if (nameEqual(g.name, member)) { found = &g; break; }
+    if (!found) return nullptr;
+    return kind == 'M' ? found->routine : found->secondRoutine;
+}
+
+}  // namespace
+
+PluginRecord* currentPlugin() { return current; }
+void setCurrentPlugin(PluginRecord* plugin) { current = plugin; }
+PluginRecord* firstPlugin() { return pluginList; }
+
+PluginRecord* newPluginRecord(HMODULE module, std::string_view path) {
+    auto* record = new PluginRecord;
+    record->module = module;
+    record->path = std::string(path);
+    record->next = pluginList;
+    pluginList = record;
+    return record;
+}
+
+void* exportedRoutine(const PluginRecord* plugin, int32_t index) {
+    if (!plugin || !plugin->exports || index < 0 || index >= kMostDefinitions) return nullptr;
+    const PluginExportEntry* entry = plugin->exports + index;
+    if (!isReadable(entry, sizeof *entry)) return nullptr;
+    return entry->routine;
+}
+
+std::vector<PluginClassEntry*>& registeredClasses() {
+    static std::vector<PluginClassEntry*> list;
+    return list;
+}
+std::vector<PluginClassEntry*>& registeredControls() {
+    static std::vector<PluginClassEntry*> list;
+    return list;
+}
+std::vector<GlobalMethod>& globalMethods() {
+    static std::vector<GlobalMethod> list;
+    return list;
+}
+std::vector<DataSource>& dataSources() {
+    static std::vector<DataSource> list;
+    return list;
+}
+
+PluginClassEntry* entryForClass(const ClassRecord* cls) {
+    if (!cls) return nullptr;
+    for (PluginClassEntry* e : registeredControls())
+        if (e->cls == cls) return e;
+    for (PluginClassEntry* e : registeredClasses())
+        if (e->cls == cls) return e;
+    return nullptr;
+}
+
+PluginClassEntry* controlEntryAbove(const ClassRecord* cls) {
+    for (const ClassRecord* c = cls; c; c = c->superclass)
+        for (PluginClassEntry* e : registeredControls())
+            if (e->cls == c) return e;
+    return nullptr;
+}
+
+ClassRecord* findRegisteredControl(std::string_view name) { return findIn(registeredControls(), name); }
+ClassRecord* findRegisteredClass(std::string_view name) { return findIn(registeredClasses(), name); }
+
+ClassRecord* findClassForPlugins(std::string_view name) {
+    if (ClassRecord* cls = findClassByName(name)) return cls;
+    if (ClassRecord* cls = findRegisteredControl(name)) return cls;
+    return findRegisteredClass(name);
+}
+
+void* resolveDeferredSymbol(char kind, std::string_view className, std::string_view member) {
+    if (className.empty()) return resolveGlobal(kind, member);
+    ClassRecord* cls = findClassByName(className);
+    if (!cls) cls = findRegisteredClass(className);
+    if (!cls) cls = findRegisteredControl(className);
+    if (!cls) return nullptr;
+    switch (kind) {
+    case 'M':
+    case 'W': {
+        const MethodNode* m = findMethod(cls, member);
+        if (!m) return nullptr;
+        return kind == 'M' ? m->entry.routine : m->entry.secondRoutine;
+    }
+    case 'G':
+    case 'S': {
+        const PropertyNode* p = findProperty(cls, member);
+        if (!p) return nullptr;
+        return kind == 'G' ? p->getter : p->setter;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void* openDataSource(std::string_view engine, void* a, void* b) {
+    for (const DataSource& source : dataSources())
+        if (asciiEqualNoCase(source.name, engine)) {
+            using Factory = void* (*)(void*, void*);
+            return reinterpret_cast<Factory>(source.factory)(a, b);
+        }
+    return nullptr;
+}
+
+
+namespace {
+std::vector<std::string>& mutableDiagnostics() {
+    static std::vector<std::string> list;
+    return list;
+}
+}  // namespace
+
+const std::vector<std::string>& diagnostics() { return mutableDiagnostics(); }
+
+void addDiagnostic(std::string text) {
+    OutputDebugStringA((text + "\n").c_str());
+    mutableDiagnostics().push_back(std::move(text));
+}
+
+}  // namespace rt::plugins

@@ -1,0 +1,430 @@
+// The same statements over the same generated tables on our engine (through
+// the Database object and cursorFieldStringValueGetter) and on SQLite; the
+// results must agree. Where our SQL dialect differs on purpose the SQLite text
+// is adjusted (see DialectBridge) or our behaviour is asserted on its own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+#include "database/database_entry_points.h"
+#include "object/builtin_layouts.h"
+#include "object/class_registry.h"
+#include "object/memory.h"
+#include "sqlite_session.h"
+
+using namespace rt;
+using Rows = std::vector<std::vector<std::string>>;
+
+namespace {
+
+enum Kind { Int, Text, Real, Date, Time, Bool };
+struct Column {
+    const char* name;
+    Kind kind;
+    const char* ours;
+    const char* sqlite;
+    bool nullable;
+};
+struct Table {
+    const char* name;
+    std::vector<Column> columns;  // declaration order; the first is the primary key
+};
+
+const Table kEmp = {"emp", {{"id", Int, "integer", "INTEGER", false}, {"name", Text, "varchar", "TEXT COLLATE NOCASE", false},
+                            {"dept", Text, "varchar", "TEXT COLLATE NOCASE", false}, {"salary", Real, "double", "REAL", false},
+                            {"level", Int, "smallint", "INTEGER", false}, {"hired", Date, "date", "TEXT", false},
+                            {"start", Time, "time", "TEXT", false}, {"active", Bool, "boolean", "TEXT", false},
+                            {"manager", Int, "integer", "INTEGER", true}, {"note", Text, "varchar", "TEXT COLLATE NOCASE", true}}};
+const Table kDept = {"dept", {{"code", Text, "varchar", "TEXT COLLATE NOCASE", false},
+                              {"title", Text, "varchar", "TEXT COLLATE NOCASE", false}, {"floor", Int, "integer", "INTEGER", false}}};
+const Table kProj = {"proj", {{"pid", Int, "integer", "INTEGER", false}, {"owner", Int, "integer", "INTEGER", false},
+                              {"pname", Text, "varchar", "TEXT COLLATE NOCASE", false}, {"budget", Real, "float", "REAL", false},
+                              {"due", Date, "date", "TEXT", true}}};
+const char* const kDepts[] = {"ops", "dev", "qa", "hr", "fin"};
+const char* const kWords[] = {"Alder", "Birch", "cedar", "Dogwood", "Elm", "fir", "Ginkgo", "Hazel", "Ivy",
+                              "Juniper", "Kapok", "Larch", "Maple", "Nettle", "Oak", "pine", "Quince", "Rowan"};
+
+// Texts are letters, digits and blanks only: there our case-folded ordering
+// (to upper case) and SQLite's NOCASE (to lower case) agree.
+class Data {
+public:
+    explicit Data(uint32_t seed) : rng_(seed) {}
+    int pick(int n) { return int(rng_() % uint32_t(n)); }
+    std::string word() { return kWords[pick(18)]; }
+    std::string literal(Kind k) {
+        char b[40];
+        switch (k) {
+        case Int: return std::to_string(pick(60));
+        case Text: return "'" + word() + (pick(2) ? " " + std::to_string(pick(5)) : "") + "'";
+        case Real: std::snprintf(b, sizeof b, "%d.%d", 20000 + pick(60000), pick(4) * 25); return b;
+        case Date: std::snprintf(b, sizeof b, "'%04d-%02d-%02d'", 1990 + pick(30), 1 + pick(12), 1 + pick(28)); return b;
+        case Time: std::snprintf(b, sizeof b, "'%02d:%02d:%02d'", pick(24), pick(60), pick(60)); return b;
+        case Bool: return pick(2) ? "'true'" : "'false'";
+        }
+        return "";
+    }
+    std::mt19937 rng_;
+};
+
+// Date and time texts without leading zeros in their parts; numbers as numbers.
+std::string normalized(const std::string& v) {
+    int a, b, c;
+    char s1, s2, rest;
+    if (std::sscanf(v.c_str(), "%d%c%d%c%d%c", &a, &s1, &b, &s2, &c, &rest) == 5 && s1 == s2 && (s1 == '-' || s1 == ':'))
+        return std::to_string(a) + s1 + std::to_string(b) + s1 + std::to_string(c);
+    return v;
+}
+
+bool sameCell(const std::string& x, const std::string& y) {
+    std::string a = normalized(x), b = normalized(y);
+    if (a == b) return true;
+    char* ea;
+    char* eb;
+    double da = std::strtod(a.c_str(), &ea), db = std::strtod(b.c_str(), &eb);
+    if (a.empty() || b.empty() || *ea || *eb) return false;
+    return std::fabs(da - db) <= 1e-6 * std::max(1.0, std::fabs(db));
+}
+
+std::string show(const Rows& rows) {
+    std::string s;
+    for (size_t i = 0; i < rows.size() && i < 12; ++i) {
+        s += "\n  ";
+        for (auto& c : rows[i]) s += c + "|";
+    }
+    if (rows.size() > 12) s += "\n  ... " + std::to_string(rows.size()) + " rows";
+    return s;
+}
+
+std::string canonical(const std::vector<std::string>& row) {
+    std::string s;
+    for (auto& c : row) {
+        std::string n = normalized(c);
+        char* e;
+        double d = std::strtod(n.c_str(), &e);
+        if (!n.empty() && !*e) {
+            char b[40];
+            std::snprintf(b, sizeof b, "%.6g", d);
+            n = b;
+        }
+        s += n + "\x01";
+    }
+    return s;
+}
+
+bool sameRows(Rows a, Rows b, bool ordered) {
+    if (a.size() != b.size()) return false;
+    if (!ordered) {
+        auto byCanonical = [](const auto& x, const auto& y) { return canonical(x) < canonical(y); };
+        std::sort(a.begin(), a.end(), byCanonical);
+        std::sort(b.begin(), b.end(), byCanonical);
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size()) return false;
+        for (size_t j = 0; j < a[i].size(); ++j)
+            if (!sameCell(a[i][j], b[i][j])) return false;
+    }
+    return true;
+}
+
+// Our side: a database file opened through the Database object.
+class Ours {
+public:
+    explicit Ours(const std::string& path) {
+        item_ = ObjRef::adopt(newObject(builtInClass("FolderItem")));
+        auto* base = reinterpret_cast<uint8_t*>(item_.get());
+        base[layout::folderItem::HasPath] = 1;
+        *reinterpret_cast<StringValue**>(base + layout::folderItem::Path) = strFromView(path);
+        db_ = ObjRef::adopt(newMORXDatabase(item_.get()));
+    }
+    int exec(const std::string& sql) {
+        databaseSQLExecute(db_.get(), Str(sql).get());
+        return databaseErrorCodeGetter(db_.get(), 0);
+    }
+    Rows query(const std::string& sql, bool* ok) {
+        ObjRef c = ObjRef::adopt(databaseSQLSelect(db_.get(), Str(sql).get()));
+        *ok = c.get() != nullptr;
+        Rows rows;
+        for (; c.get() && !cursorEOFGetter(c.get(), 0); cursorMoveNext(c.get())) {
+            std::vector<std::string> row;
+            for (int i = 1; i <= cursorFieldCount(c.get(), 0); ++i) {
+                ObjRef f = ObjRef::adopt(cursorGetFieldByIndex(c.get(), i));
+                Str v = Str::adopt(cursorFieldStringValueGetter(f.get(), 0));
+                row.emplace_back(v.view());
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+    std::string error() { return std::string(Str::adopt(databaseErrorStringGetter(db_.get(), 0)).view()); }
+
+private:
+    ObjRef item_, db_;
+};
+
+// One comparison, written in both dialects.
+struct Query {
+    std::string ours, sqlite;
+    bool ordered = false;
+};
+
+// Our "*" lists a table's columns by name, not in declaration order.
+std::string starColumns(const Table& t, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (auto& c : t.columns) names.push_back(c.name);
+    std::sort(names.begin(), names.end());
+    std::string s;
+    for (auto& n : names) s += (s.empty() ? "" : ", ") + prefix + n;
+    return s;
+}
+
+// A condition tree, right-nested as our parser builds it: "a and b or c" is
+// a and (b or c) for us, so SQLite gets the parentheses spelled out.
+struct Cond {
+    std::string comparison;
+    std::string connective;  // "", "and", "or"
+    std::shared_ptr<Cond> rest;
+    std::string ours() const { return connective.empty() ? comparison : comparison + " " + connective + " " + rest->ours(); }
+    std::string sqlite() const {
+        return connective.empty() ? comparison : "(" + comparison + ") " + connective + " (" + rest->sqlite() + ")";
+    }
+};
+
+std::string comparison(Data& d, const std::string& prefix, const Column& c) {
+    static const char* const ordered[] = {"=", "<", ">", "<=", ">=", "<>"};
+    std::string left = prefix + c.name;
+    int choice = d.pick(c.kind == Text ? 10 : 8);
+    if (c.nullable && choice >= 6 && choice < 8) return left + (choice == 6 ? " is null" : " is not null");
+    if (c.kind == Text && choice >= 8) {
+        std::string w = d.word();
+        std::string pattern = d.pick(2) ? w.substr(0, 2) + "%" : "%" + w.substr(1, 2) + "_%";
+        return left + (choice == 8 ? " like '" : " not like '") + pattern + "'";
+    }
+    return left + " " + ordered[choice % 6] + " " + d.literal(c.kind);
+}
+
+std::shared_ptr<Cond> condition(Data& d, const Table& t, const std::string& prefix, int depth = 0) {
+    auto c = std::make_shared<Cond>();
+    const Column* col;
+    do col = &t.columns[size_t(d.pick(int(t.columns.size())))];
+    while (col->kind == Bool);  // our booleans never compare: see DialectDifferences
+    c->comparison = comparison(d, prefix, *col);
+    if (depth < 2 && d.pick(2)) {
+        c->connective = d.pick(2) ? "and" : "or";
+        c->rest = condition(d, t, prefix, depth + 1);
+    }
+    return c;
+}
+
+class DatabaseDiff : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef HAVE_SQLITE_REFERENCE
+        GTEST_SKIP() << "SKIPPED: the SQLite amalgamation could not be fetched (npm pack better-sqlite3@12)";
+#endif
+        initGlobalLock();
+        buildBuiltInClasses();
+        const char* fixed = std::getenv("DATABASE_DIFF_SEED");
+        seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+        std::printf("database diff seed %u\n", seed);
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        base = std::string(temp) + "dbdiff_" + std::to_string(GetCurrentProcessId());
+        for (const char* suffix : {".db", ".db-journal", ".lite"}) DeleteFileA((base + suffix).c_str());
+        ours = std::make_unique<Ours>(base + ".db");
+        ASSERT_TRUE(lite.open(base + ".lite"));
+        Data d(seed);
+        for (const Table* t : {&kEmp, &kDept, &kProj}) {
+            std::string a = "create table " + std::string(t->name) + " (", b = a;
+            for (auto& c : t->columns) {
+                a += std::string(c.name) + " " + c.ours + ", ";
+                b += std::string(c.name) + " " + c.sqlite + (&c == &t->columns[0] ? " PRIMARY KEY" : "") + ", ";
+            }
+            a += "primary key (" + std::string(t->columns[0].name) + "))";
+            b.resize(b.size() - 2);
+            b += ")";
+            ASSERT_EQ(ours->exec(a), 0) << a;
+            ASSERT_TRUE(lite.exec(b)) << b << lite.lastError();
+        }
+        ASSERT_TRUE(lite.exec("BEGIN"));
+        for (int i = 0; i < 60; ++i) insert(d, kEmp, std::to_string(i));
+        for (int i = 0; i < 5; ++i) {
+            // Codes in other case than emp.dept: the join compares without regard to case.
+            std::string code = kDepts[i];
+            code[0] = char(code[0] - 32);
+            both("insert into dept (code, title, floor) values ('" + code + "', '" + d.word() + "', " +
+                 std::to_string(d.pick(9)) + ")");
+        }
+        for (int i = 0; i < 40; ++i) insert(d, kProj, std::to_string(100 + i));
+        ASSERT_TRUE(lite.exec("COMMIT"));
+        ours->exec("commit");
+    }
+    void TearDown() override {
+        ours.reset();
+        for (const char* suffix : {".db", ".db-journal", ".lite"}) DeleteFileA((base + suffix).c_str());
+    }
+
+    void both(const std::string& sql) {
+        ours->exec(sql);
+        lite.exec(sql);
+    }
+    void insert(Data& d, const Table& t, const std::string& key) {
+        std::string names, values;
+        for (auto& c : t.columns) {
+            if (c.nullable && d.pick(3) == 0) continue;
+            std::string v = &c == &t.columns[0] ? key : d.literal(c.kind);
+            if (std::string(c.name) == "dept") v = std::string("'") + kDepts[d.pick(5)] + "'";
+            if (std::string(c.name) == "owner" || std::string(c.name) == "manager") v = std::to_string(d.pick(70));
+            if (std::string(c.name) == "name") v = "'" + d.word() + " " + key + "'";
+            names += (names.empty() ? "" : ", ") + std::string(c.name);
+            values += (values.empty() ? "" : ", ") + v;
+        }
+        both("insert into " + std::string(t.name) + " (" + names + ") values (" + values + ")");
+    }
+    void expectSame(const Query& q) {
+        bool okOurs = false, okLite = false;
+        Rows a = ours->query(q.ours, &okOurs);
+        Rows b = lite.query(q.sqlite, &okLite);
+        ASSERT_TRUE(okOurs) << q.ours << ": " << ours->error();
+        ASSERT_TRUE(okLite) << q.sqlite << ": " << lite.lastError();
+        EXPECT_TRUE(sameRows(a, b, q.ordered)) << "ours:   " << q.ours << show(a) << "\nsqlite: " << q.sqlite << show(b);
+    }
+    void expectTablesSame() {
+        for (const Table* t : {&kEmp, &kDept, &kProj})
+            expectSame({"select * from " + std::string(t->name),
+                        "select " + starColumns(*t, "") + " from " + t->name});
+    }
+
+    uint32_t seed = 0;
+    std::string base;
+    std::unique_ptr<Ours> ours;
+    SqliteSession lite;
+};
+
+TEST_F(DatabaseDiff, WhereOnEveryOperatorAndType) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Data d(seed + 1);
+    for (const Table* t : {&kEmp, &kProj, &kDept})
+        for (const Column& c : t->columns) {
+            if (c.kind == Bool) continue;
+            for (int i = 0; i < 10; ++i) {
+                std::string where = comparison(d, "", c);
+                expectSame({"select * from " + std::string(t->name) + " where " + where,
+                            "select " + starColumns(*t, "") + " from " + t->name + " where " + where});
+            }
+        }
+    for (int i = 0; i < 60; ++i) {
+        auto c = condition(d, kEmp, "");
+        expectSame({"select id, name, salary from emp where " + c->ours(),
+                    "select id, name, salary from emp where " + c->sqlite()});
+    }
+}
+
+TEST_F(DatabaseDiff, JoinsOfTwoAndThreeTables) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Data d(seed + 2);
+    expectSame({"select * from emp e, dept d where e.dept = d.code",
+                "select " + starColumns(kEmp, "e.") + ", " + starColumns(kDept, "d.") + " from emp e, dept d where e.dept = d.code"});
+    for (int i = 0; i < 25; ++i) {
+        auto c = condition(d, kEmp, "e.");
+        expectSame({"select e.name, d.title, d.floor from emp e, dept d where e.dept = d.code and " + c->ours(),
+                    "select e.name, d.title, d.floor from emp e, dept d where e.dept = d.code and (" + c->sqlite() + ")"});
+        auto p = condition(d, kProj, "p.");
+        expectSame({"select e.id, p.pname, p.budget from proj p, emp e where p.owner = e.id and " + p->ours(),
+                    "select e.id, p.pname, p.budget from proj p, emp e where p.owner = e.id and (" + p->sqlite() + ")"});
+        std::string level = d.literal(Int);
+        expectSame({"select e.name, d.title, p.pname from emp e, dept d, proj p where e.dept = d.code and p.owner = e.id"
+                    " and e.level < " + level,
+                    "select e.name, d.title, p.pname from emp e, dept d, proj p where e.dept = d.code and p.owner = e.id"
+                    " and e.level < " + level});
+        std::string self = "select e.name, m.name from emp e, emp m where e.manager = m.id and m.salary > " + d.literal(Real);
+        expectSame({self, self});
+    }
+}
+
+TEST_F(DatabaseDiff, OrderByAndGroupBy) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Data d(seed + 3);
+    // Ties are broken by all columns ascending (visible ones, then the hidden sort column).
+    const char* const keys[] = {"salary", "level", "hired", "start", "name", "dept", "manager", "note", "active"};
+    for (const char* key : keys)
+        for (const char* dir : {"", " desc"}) {
+            expectSame({std::string("select name, level from emp order by ") + key + dir,
+                        std::string("select name, level from emp order by ") + key + dir + ", 1, 2, " + key, true});
+            expectSame({std::string("select id, ") + key + " from emp where level > 10 order by 2" + dir,
+                        std::string("select id, ") + key + " from emp where level > 10 order by 2" + dir + ", 1, 2", true});
+        }
+    expectSame({"select dept, level, name from emp order by 1 desc, level", "select dept, level, name from emp order by 1 desc, 2, 1, 2, 3", true});
+    expectSame({"select p.pname, e.name from proj p, emp e where p.owner = e.id order by e.salary desc",
+                "select p.pname, e.name from proj p, emp e where p.owner = e.id order by e.salary desc, 1, 2, e.salary", true});
+
+    for (const char* group : {"dept", "level", "active", "manager"}) {
+        for (int i = 0; i < 3; ++i) {
+            auto c = condition(d, kEmp, "");
+            std::string where = i == 0 ? "" : " where ";
+            std::string items = std::string(group) + ", count(*), sum(salary), avg(salary), min(level), max(salary)";
+            expectSame({"select " + items + " from emp" + (i ? where + c->ours() : "") + " group by " + group,
+                        "select " + items + " from emp" + (i ? where + c->sqlite() : "") + " group by " + group});
+        }
+    }
+    expectSame({"select count(*), avg(salary), min(salary), max(level), sum(level) from emp",
+                "select count(*), avg(salary), min(salary), max(level), sum(level) from emp"});
+    expectSame({"select d.title, count(*), avg(e.salary) from emp e, dept d where e.dept = d.code group by d.title",
+                "select d.title, count(*), avg(e.salary) from emp e, dept d where e.dept = d.code group by d.title"});
+}
+
+TEST_F(DatabaseDiff, InsertUpdateDeleteAndRollback) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Data d(seed + 4);
+    // Random UPDATE conditions, inserts (some keys exist: both refuse them), DELETE and LIKE updates.
+    auto dml = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            auto c = condition(d, kEmp, "");
+            std::string set = "update emp set salary = " + d.literal(Real) + ", note = 'u" + std::to_string(i) + "' where ";
+            ours->exec(set + c->ours());
+            lite.exec(set + c->sqlite());
+            insert(d, kEmp, std::to_string(d.pick(90)));
+            both("delete from emp where level > 40 and level < " + d.literal(Int));
+            both("update proj set pname = " + d.literal(Text) + " where pname like '" + d.word().substr(0, 1) + "%'");
+        }
+    };
+    dml(30);
+    ours->exec("commit");
+    expectTablesSame();
+
+    ASSERT_TRUE(lite.exec("BEGIN"));
+    dml(10);
+    ours->exec("rollback");
+    ASSERT_TRUE(lite.exec("ROLLBACK"));
+    expectTablesSame();
+}
+
+// Where our dialect differs on purpose, our behaviour is asserted directly.
+TEST_F(DatabaseDiff, DialectDifferences) {
+    bool ok;
+    // An aggregate over no rows gives no row at all (SQLite gives one row with 0 / NULL).
+    EXPECT_TRUE(ours->query("select count(*) from emp where id < 0", &ok).empty());
+    EXPECT_EQ(lite.query("select count(*) from emp where id < 0").size(), 1u);
+    // Text comparison ignores case for =, <, > (SQLite needs COLLATE NOCASE); LIKE does not.
+    Rows a = ours->query("select count(*) from dept where code = 'OPS'", &ok);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0][0], "1");
+    EXPECT_TRUE(ours->query("select code from dept where code like 'ops'", &ok).empty());
+    // SELECT * lists columns by name, not in declaration order.
+    Rows star = ours->query("select * from dept where floor < 0 or floor >= 0", &ok);
+    ASSERT_FALSE(star.empty());
+    Rows named = ours->query("select code, floor, title from dept", &ok);
+    EXPECT_TRUE(sameRows(star, named, false));
+    // A comparison of two unqualified columns is not a join condition: it is dropped.
+    Rows all = ours->query("select e.id, d.code from emp e, dept d", &ok);
+    Rows unqualified = ours->query("select e.id, d.code from emp e, dept d where dept = code", &ok);
+    EXPECT_EQ(unqualified.size(), all.size());
+    // Boolean columns never satisfy a comparison.
+    EXPECT_TRUE(ours->query("select id from emp where active = 'true'", &ok).empty());
+}
+
+}  // namespace

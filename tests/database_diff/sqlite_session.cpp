@@ -1,0 +1,50 @@
+#include "sqlite_session.h"
+
+#ifdef HAVE_SQLITE_REFERENCE
+#include <sqlite3.h>
+
+SqliteSession::SqliteSession() = default;
+SqliteSession::~SqliteSession() { sqlite3_close(db_); }
+
+bool SqliteSession::open(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return false;
+    return exec("PRAGMA case_sensitive_like = ON");
+}
+
+bool SqliteSession::exec(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error_ = message ? message : "?";
+    sqlite3_free(message);
+    return false;
+}
+
+std::vector<std::vector<std::string>> SqliteSession::query(const std::string& sql, bool* ok) {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3_stmt* s = nullptr;
+    bool good = sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) == SQLITE_OK;
+    int rc = SQLITE_DONE;
+    while (good && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            const unsigned char* t = sqlite3_column_text(s, i);
+            row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+        }
+        rows.push_back(std::move(row));
+    }
+    good = good && rc == SQLITE_DONE;
+    if (!good) error_ = sqlite3_errmsg(db_);
+    sqlite3_finalize(s);
+    if (ok) *ok = good;
+    return rows;
+}
+#else
+SqliteSession::SqliteSession() = default;
+SqliteSession::~SqliteSession() = default;
+bool SqliteSession::open(const std::string&) { return false; }
+bool SqliteSession::exec(const std::string&) { return false; }
+std::vector<std::vector<std::string>> SqliteSession::query(const std::string&, bool* ok) {
+    if (ok) *ok = false;
+    return {};
+}
+#endif

@@ -1,0 +1,22 @@
+// A small SQLite session: statements run, query rows come back as texts
+// (NULL as the empty text). Available only when built with the reference.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+class SqliteSession {
+public:
+    SqliteSession();
+    ~SqliteSession();
+    bool open(const std::string& path);
+    bool exec(const std::string& sql);
+    std::vector<std::vector<std::string>> query(const std::string& sql, bool* ok = nullptr);
+    const std::string& lastError() const { return error_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string error_;
+};

@@ -1,0 +1,2 @@
+/* A DLL that is not a plug-in: it has no MORXPluginMain. */
+__declspec(dllexport) int notAPlugin(void) { return 0; }

@@ -1,0 +1,348 @@
+// The Database, cursor, field, record, scrollable cursor and query objects as
+// an application uses them, over real database files.
+#include <windows.h>
+
+#include <cstring>
+
+#include "database/builtin_engine_ops.h"
+#include "database/database_entry_points.h"
+#include "database/database_objects.h"
+#include "database/scrollable_cursor.h"
+#include "database_test_support.h"
+#include "object/builtin_layouts.h"
+#include "object/class_registry.h"
+#include "object/memory.h"
+
+using namespace rt;
+using namespace rt::db;
+
+namespace {
+
+Str S(std::string_view v) { return Str(v); }
+std::string text(StringValue* s) {
+    Str held = Str::adopt(s);
+    return std::string(held.view());
+}
+
+ObjRef folderItem(const std::string& path) {
+    ObjRef item = ObjRef::adopt(newObject(builtInClass("FolderItem")));
+    auto* base = reinterpret_cast<uint8_t*>(item.get());
+    base[layout::folderItem::HasPath] = 1;
+    *reinterpret_cast<StringValue**>(base + layout::folderItem::Path) = strFromView(path);
+    return item;
+}
+
+// Every row of a cursor object as "v1|v2" lines joined by ";" (StringValue of each field).
+std::string cursorRows(ObjectInstance* cursor) {
+    std::string out;
+    while (!cursorEOFGetter(cursor, 0)) {
+        std::string line;
+        for (int i = 1; i <= cursorFieldCount(cursor, 0); ++i) {
+            ObjRef field = ObjRef::adopt(cursorGetFieldByIndex(cursor, i));
+            line += (i > 1 ? "|" : "") + text(cursorFieldStringValueGetter(field.get(), 0));
+        }
+        out += (out.empty() ? "" : ";") + line;
+        cursorMoveNext(cursor);
+    }
+    return out;
+}
+
+struct DatabaseObjects : ::testing::Test {
+    void SetUp() override {
+        initGlobalLock();
+        buildBuiltInClasses();
+        path = dbtest::freshPath("objects.db");
+        db = ObjRef::adopt(newMORXDatabase(folderItem(path).get()));
+        ASSERT_EQ(databaseErrorCodeGetter(db.get(), 0), 0);
+        for (const char* sql : {
+                 "create table people (id integer, name varchar, score double, born date, ok boolean, primary key (id))",
+                 "insert into people (id, name, score, born, ok) values (1, 'Ann', 2.5, '1990-1-2', 'true')",
+                 "insert into people (id, name, score, ok) values (2, 'Bob', 0.1, 'false')",
+                 "insert into people (id, name) values (3, 'O''Hara')",
+                 "create table tags (person integer, tag varchar)",
+                 "insert into tags (person, tag) values (1, 'x')",
+             }) {
+            exec(sql);
+            ASSERT_FALSE(databaseErrorGetter(db.get(), 0)) << sql;
+        }
+    }
+    void exec(const char* sql) { databaseSQLExecute(db.get(), S(sql).get()); }
+    ObjRef select(const char* sql) { return ObjRef::adopt(databaseSQLSelect(db.get(), S(sql).get())); }
+    std::string rows(const char* sql) {
+        ObjRef c = select(sql);
+        return c.get() ? cursorRows(c.get()) : "nil";
+    }
+    ObjRef field(ObjectInstance* cursor, const char* name) {
+        return ObjRef::adopt(cursorGetFieldByName(cursor, S(name).get()));
+    }
+    std::string path;
+    ObjRef db;
+};
+
+TEST_F(DatabaseObjects, CursorPositionsAndFieldValues) {
+    ObjRef none = select("select * from people where id = 9");
+    ASSERT_TRUE(none.get());
+    EXPECT_TRUE(cursorBOFGetter(none.get(), 0));
+    EXPECT_TRUE(cursorEOFGetter(none.get(), 0));
+    EXPECT_EQ(text(cursorFieldStringValueGetter(field(none.get(), "name").get(), 0)), "");
+
+    ObjRef one = select("select id, name, score, born, ok from people where id = 1");
+    EXPECT_FALSE(cursorBOFGetter(one.get(), 0));
+    EXPECT_FALSE(cursorEOFGetter(one.get(), 0));
+    EXPECT_EQ(text(cursorFieldStringValueGetter(field(one.get(), "NAME").get(), 0)), "Ann");
+    EXPECT_EQ(text(cursorFieldNameGetter(field(one.get(), "NAME").get(), 0)), "name");
+    EXPECT_EQ(field(one.get(), "missing").get(), nullptr);
+    EXPECT_EQ(cursorGetFieldByIndex(one.get(), 0), nullptr);
+    EXPECT_EQ(cursorGetFieldByIndex(one.get(), 6), nullptr);
+    EXPECT_EQ(cursorFieldCount(one.get(), 0), 5);
+    EXPECT_EQ(cursorRows(one.get()), "1|Ann|2.5|1990-1-2|true");
+    EXPECT_TRUE(cursorEOFGetter(one.get(), 0));
+    EXPECT_FALSE(cursorBOFGetter(one.get(), 0));
+    cursorMoveNext(one.get());  // stays at the end
+    EXPECT_TRUE(cursorEOFGetter(one.get(), 0));
+
+    // NULL is the empty text, booleans read true/false, floats use 7 digits.
+    EXPECT_EQ(rows("select id, score, born, ok from people order by id"),
+              "1|2.5|1990-1-2|true;2|0.1||false;3|||");
+
+    ObjRef native = select("select id from people where id = 2");
+    Str bytes = Str::adopt(cursorFieldNativeValueGetter(field(native.get(), "id").get(), 0));
+    ASSERT_EQ(bytes.length(), 4);
+    int32_t v;
+    std::memcpy(&v, bytes.view().data(), 4);
+    EXPECT_EQ(v, 2);
+}
+
+TEST_F(DatabaseObjects, EditingCycle) {
+    {
+        ObjRef c = select("select id, name from people where id = 2");
+        ObjRef name = field(c.get(), "name");
+        cursorFieldStringValueSetter(name.get(), 0, S("ignored").get());  // not editing
+        EXPECT_EQ(text(cursorFieldStringValueGetter(name.get(), 0)), "Bob");
+        cursorEdit(c.get());
+        databaseCursorFieldSetString(name.get(), S("Robert").get());
+        EXPECT_EQ(text(databaseCursorFieldGetString(name.get())), "Robert");  // pending value shows
+        cursorMoveNext(c.get());  // discards
+    }
+    EXPECT_EQ(rows("select name from people where id = 2"), "Bob");
+
+    {
+        ObjRef c = select("select id, name from people where id = 2");
+        cursorEdit(c.get());
+        cursorFieldStringValueSetter(field(c.get(), "name").get(), 0, S("Bo'b").get());
+        cursorUpdate(c.get());
+        cursorClose(c.get());
+        EXPECT_TRUE(cursorEOFGetter(c.get(), 0));
+    }
+    EXPECT_EQ(rows("select name from people where id = 2"), "Bo'b");
+
+    // A cursor without the update-row operation stores through UPDATE statements keyed by the row identity.
+    {
+        ObjRef c = select("select id, name, score from people where name = 'O''Hara'");
+        auto* f = fieldsOf<CursorFields>(c.get());
+        static void* table[kCursorWords];
+        std::memcpy(table, builtinCursorTable(), sizeof table);
+        table[kCurUpdateRow] = nullptr;
+        f->ops = table;
+        cursorEdit(c.get());
+        cursorFieldStringValueSetter(field(c.get(), "name").get(), 0, S("O'Neil").get());
+        cursorFieldStringValueSetter(field(c.get(), "score").get(), 0, S("7").get());
+        cursorUpdate(c.get());
+        EXPECT_FALSE(fieldsOf<CursorFields>(c.get())->edit);
+        f->ops = builtinCursorTable();
+    }
+    EXPECT_EQ(rows("select id, name, score from people where id = 3"), "3|O'Neil|7");
+
+    {
+        ObjRef c = select("select * from people where id = 1");
+        cursorDeleteRecord(c.get());
+    }
+    EXPECT_EQ(rows("select id from people"), "2;3");
+}
+
+TEST_F(DatabaseObjects, ErrorsRecordsAndSchemas) {
+    exec("select nonsense");  // not a statement keyword: ignored
+    EXPECT_FALSE(databaseErrorGetter(db.get(), 0));
+    EXPECT_EQ(select("select 9 from people").get(), nullptr);
+    EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 201);
+    EXPECT_EQ(text(databaseErrorStringGetter(db.get(), 0)), "Invalid column/table name");
+    EXPECT_EQ(select("select * from nowhere").get(), nullptr);
+    EXPECT_EQ(text(databaseErrorStringGetter(db.get(), 0)), "Invalid table nowhere");
+    exec("create table people (a integer)");  // the engine's own error
+    EXPECT_TRUE(databaseErrorGetter(db.get(), 0));
+    EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 2000);
+    EXPECT_EQ(text(databaseErrorStringGetter(db.get(), 0)), "Unable to create people because it already exists");
+    Str message("plug-in says no");
+    MORXDatabaseSetError(db.get(), 7, message.get());
+    EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 7);
+    EXPECT_EQ(text(databaseErrorStringGetter(db.get(), 0)), "plug-in says no");
+
+    ObjRef record = ObjRef::adopt(newDatabaseRecord());
+    setDatabaseRecordColumn(record.get(), S("id").get(), S("1").get());
+    setDatabaseRecordColumn(record.get(), S("ID").get(), S("4").get());
+    setDatabaseRecordColumn(record.get(), S("name").get(), S("Di'").get());
+    EXPECT_EQ(databaseRecordFieldCount(record.get()), 2);
+    EXPECT_EQ(text(getDatabaseRecordColumn(record.get(), S("Id").get())), "4");
+    EXPECT_EQ(text(databaseRecordGetIndString(record.get(), 1)), "Di'");  // newest first
+    EXPECT_EQ(databaseRecordGetIndString(record.get(), 3), nullptr);
+    databaseInsertRecord(db.get(), S("people").get(), record.get());
+    EXPECT_EQ(rows("select name from people where id = 4"), "Di'");
+
+    ObjRef tables = ObjRef::adopt(databaseTableSchema(db.get()));
+    EXPECT_EQ(cursorRows(tables.get()), "people;tags");
+    ObjRef fields = ObjRef::adopt(databaseFieldSchema(db.get(), S("people").get()));
+    EXPECT_EQ(cursorRows(fields.get()),
+              "born|8|false|true;id|3|true|true;name|5|false|true;ok|12|false|true;score|7|false|true");
+    EXPECT_EQ(databaseFieldSchema(db.get(), S("nowhere").get()), nullptr);
+    EXPECT_EQ(getDatabaseProperty(db.get(), S("x").get()), nullptr);
+
+    ObjRef missing = ObjRef::adopt(openMORXDatabase(folderItem(path + ".none").get()));
+    EXPECT_EQ(databaseErrorCodeGetter(missing.get(), 0), 100);
+    EXPECT_EQ(text(databaseErrorStringGetter(missing.get(), 0)), "Unable to open database file");
+    EXPECT_EQ(databaseSQLSelect(missing.get(), S("select * from people").get()), nullptr);
+}
+
+TEST_F(DatabaseObjects, TransactionsAndLifetimes) {
+    databaseCommit(db.get());
+    exec("insert into tags (person, tag) values (2, 'y')");
+    databaseRollback(db.get());
+    EXPECT_EQ(rows("select tag from tags"), "x");
+
+    // A cursor keeps its Database alive; releasing both closes and commits the file.
+    ObjRef c = select("select tag from tags");
+    exec("insert into tags (person, tag) values (3, 'z')");
+    db = ObjRef();
+    EXPECT_EQ(cursorRows(c.get()), "x;z");
+    c = ObjRef();
+    ObjRef again = ObjRef::adopt(openMORXDatabase(folderItem(path).get()));
+    ObjRef c2 = ObjRef::adopt(databaseSQLSelect(again.get(), S("select tag from tags").get()));
+    EXPECT_EQ(cursorRows(c2.get()), "x;z");
+}
+
+TEST_F(DatabaseObjects, ScrollableCursorAndQuery) {
+    ObjRef c = select("select id, name from people order by id desc");
+    ObjRef scroll = ObjRef::adopt(newScrollableCursor(c.get()));
+    EXPECT_EQ(scrollableCursorGetCount(scroll.get()), 3);
+    ObjRef row = ObjRef::adopt(scrollableCursorGetRow(scroll.get(), 1));
+    EXPECT_EQ(text(databaseRecordGetIndString(row.get(), 1)), "3");
+    EXPECT_EQ(text(databaseRecordGetIndString(row.get(), 2)), "O'Hara");
+    EXPECT_EQ(scrollableCursorGetRow(scroll.get(), 0), nullptr);
+    EXPECT_EQ(scrollableCursorGetRow(scroll.get(), 4), nullptr);
+
+    ObjRef query = ObjRef::adopt(newObject(builtInClass("DatabaseQuery")));
+    auto* base = reinterpret_cast<uint8_t*>(query.get());
+    objectAssign(reinterpret_cast<ObjectInstance**>(base + layout::databaseQuery::Database), db.get());
+    *reinterpret_cast<StringValue**>(base + layout::databaseQuery::SQLQuery) =
+        strFromC("select name from people where id = %1");
+    EXPECT_EQ(databaseQueryGetCount(query.get()), 0);  // runs once, "%1" empty: no rows
+    databaseQuerySetParameter(query.get(), S("2").get());
+    EXPECT_EQ(databaseQueryGetCount(query.get()), 1);
+    ObjRef r = ObjRef::adopt(databaseQueryGetRow(query.get(), 1));
+    EXPECT_EQ(text(databaseRecordGetIndString(r.get(), 1)), "Bob");
+}
+
+TEST(DatabaseCompactIntegers, RoundTrip) {
+    const int32_t cases[] = {0, 1, 63, 64, -1, -63, -64, 8191, 8192, 1 << 20, -(1 << 27), 0x7FFFFFFF};
+    for (int32_t v : cases) {
+        std::string bytes;
+        putCompact(bytes, v);
+        size_t pos = 0;
+        int32_t back = 0;
+        ASSERT_TRUE(getCompact(bytes, pos, back)) << v;
+        EXPECT_EQ(back, v);
+        EXPECT_EQ(pos, bytes.size());
+    }
+    std::string one;
+    putCompact(one, -5);
+    EXPECT_EQ(one, std::string(1, char(0x45)));
+}
+
+// An engine with other tables than the built-in one: statements are parsed
+// by the runtime and carried out through the table operations.
+TEST_F(DatabaseObjects, ForeignEngineThroughTableOperations) {
+    static void* engineTable[kEngineWords];
+    std::memcpy(engineTable, builtinEngineTable(), sizeof engineTable);
+    auto* d = fieldsOf<DatabaseFields>(db.get());
+    d->ops = engineTable;
+    exec("update people set name = 'Zed' where id = 1");
+    exec("delete from people where id = 2");
+    exec("insert into people (id, name) values (5, 'Eve')");
+    exec("select nonsense");
+    EXPECT_EQ(rows("select id, name from people"), "1|Zed;3|O'Hara;5|Eve");
+    EXPECT_EQ(rows("select id from people order by id"), "nil");  // only plain single-table selects
+    exec("insert into people (id) values");
+    EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 200);
+    d->ops = builtinEngineTable();
+}
+
+// A plug-in cursor that supplies only next row and column value.
+struct TinyCursor {
+    int row = 0;
+    int32_t value = 0;
+};
+int32_t tinyNext(void* c) { return ++static_cast<TinyCursor*>(c)->row <= 2; }
+void tinyValue(void* c, int32_t, const void** bytes, int32_t* type, int32_t* length) {
+    auto* t = static_cast<TinyCursor*>(c);
+    t->value = t->row * 10;
+    *bytes = &t->value;
+    *type = 3;
+    *length = 4;
+}
+int32_t tinyCount(void*) { return 1; }
+
+TEST_F(DatabaseObjects, PluginCursorWithFewOperations) {
+    TinyCursor tiny;
+    void* table[kCursorWords] = {reinterpret_cast<void*>(4), reinterpret_cast<void*>(-1)};
+    table[kCurNext] = reinterpret_cast<void*>(&tinyNext);
+    table[kCurColumnValue] = reinterpret_cast<void*>(&tinyValue);
+    table[kCurColumnCount] = reinterpret_cast<void*>(&tinyCount);
+    PluginRegisterDBCursor(table);
+    EXPECT_EQ(table[kCurRuntimeWord], nullptr);
+    EXPECT_EQ(MORXdbCursorFromDBCursor(nullptr, table), nullptr);
+    ObjRef c = ObjRef::adopt(MORXdbCursorFromDBCursor(&tiny, table));
+    EXPECT_EQ(text(cursorFieldNameGetter(ObjRef::adopt(cursorGetFieldByIndex(c.get(), 1)).get(), 0)), "field1");
+    EXPECT_TRUE(field(c.get(), "FIELD1").get());
+    EXPECT_EQ(cursorRows(c.get()), "10;20");
+
+    void* noNext[kCursorWords] = {reinterpret_cast<void*>(4)};
+    ObjRef empty = ObjRef::adopt(MORXdbCursorFromDBCursor(&tiny, noNext));
+    EXPECT_TRUE(cursorBOFGetter(empty.get(), 0));
+    EXPECT_EQ(cursorFieldCount(empty.get(), 0), 0);
+
+    void* engine[kEngineWords] = {reinterpret_cast<void*>(4), reinterpret_cast<void*>(~uintptr_t(0))};
+    PluginRegisterDBEngine(engine);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(engine[kEngRuntimeWord]) & 0xFF, 0u);
+    ObjRef bare = ObjRef::adopt(MORXdbDatabaseFromDBDatabase(&tiny, engine));
+    databaseCommit(bare.get());  // nothing supplied: silent
+    EXPECT_EQ(databaseSQLSelect(bare.get(), S("select * from t").get()), nullptr);
+    EXPECT_EQ(databaseErrorCodeGetter(bare.get(), 0), 0);
+    EXPECT_EQ(MORXdbDatabaseFromDBDatabase(nullptr, engine), nullptr);
+}
+
+TEST_F(DatabaseObjects, DeferredDatabaseOpensOnFirstUse) {
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string folder(exe);
+    folder.resize(folder.find_last_of('\\') + 1);
+    std::string name = "deferred_" + std::to_string(GetCurrentProcessId()) + ".db";
+    CreateDirectoryA((folder + "dbsub").c_str(), nullptr);
+    {
+        ObjRef made = ObjRef::adopt(newMORXDatabase(folderItem(folder + "dbsub\\" + name).get()));
+        databaseSQLExecute(made.get(), S("create table t (a integer)").get());
+        databaseSQLExecute(made.get(), S("insert into t (a) values (42)").get());
+    }
+    std::string descriptor = std::string("Zx\x01") + "dbsub:" + name + "\x01more";
+    ObjRef deferred = ObjRef::adopt(newDeferredDatabase(descriptor, 1, 2));
+    ObjRef c = ObjRef::adopt(databaseSQLSelect(deferred.get(), S("select a from t").get()));
+    ASSERT_TRUE(c.get());
+    EXPECT_EQ(cursorRows(c.get()), "42");
+    c = ObjRef();
+    deferred = ObjRef();
+    ObjRef broken = ObjRef::adopt(newDeferredDatabase("Zx\x01nowhere:none.db", 0, 0));
+    EXPECT_EQ(databaseSQLSelect(broken.get(), S("select a from t").get()), nullptr);
+    DeleteFileA((folder + "dbsub\\" + name).c_str());
+    DeleteFileA((folder + "dbsub\\" + name + "-journal").c_str());
+    RemoveDirectoryA((folder + "dbsub").c_str());
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Clipboard objects on the real Windows clipboard: text and Mac data written
+// and read back, availability, emptying before the first write only, and the
+// text as the X side of the display sees it.
+#include <fstream>
+#include <sstream>
+
+#include "device_test_support.h"
+#include "io/clipboard_entry_points.h"
+#include "object/builtin_layouts.h"
+
+using namespace devtest;
+
+namespace {
+
+struct DeviceClipboardTest : ::testing::Test {
+    static void SetUpTestSuite() { ensureRuntime(); }
+    ObjectInstance* make() { return rt::newObject(rt::builtInClass("Clipboard")); }
+    // Replaces the clipboard's contents through an object of its own.
+    void put(const char* text) {
+        ObjectInstance* c = make();
+        clipboardSetText(c, rt::Str(text).get());
+        rt::unlockObject(c);  // the destructor closes the clipboard
+    }
+};
+
+// Runs xclip on the Linux side of Wine; its output goes through a file, since
+// a Unix program does not inherit Windows pipes. Empty when it cannot run.
+std::string xClipboardText() {
+    std::string unixPath = "/tmp/xclip_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    std::string windowsPath = "Z:" + unixPath;
+    DeleteFileA(windowsPath.c_str());
+    std::string command = "/bin/sh -c \"xclip -selection clipboard -o > " + unixPath + ".part && mv " + unixPath +
+                          ".part " + unixPath + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return {};
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(20)) {
+        std::ifstream in(windowsPath, std::ios::binary);
+        if (!in) continue;
+        std::stringstream text;
+        text << in.rdbuf();
+        DeleteFileA(windowsPath.c_str());
+        return text.str();
+    }
+    return {};
+}
+
+TEST_F(DeviceClipboardTest, TextWrittenIsReadBackHereAndOnTheXSide) {
+    put("Bonjour, clipboard");
+    ObjectInstance* c = make();
+    EXPECT_TRUE(clipboardTextAvailable(c));
+    EXPECT_EQ(take(clipboardTextGetter(c, 0)), "Bonjour, clipboard");
+    clipboardClose(c);
+    rt::unlockObject(c);
+
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display: the X side of the clipboard is not there";
+    EXPECT_EQ(xClipboardText(), "Bonjour, clipboard") << "xclip -selection clipboard -o";
+}
+
+TEST_F(DeviceClipboardTest, OnlyTheFirstWriteOfAnObjectEmptiesTheClipboard) {
+    put("old text");
+    ObjectInstance* c = make();
+    clipboardAddMacData(c, rt::Str("TEXT").get(), rt::Str("mac data").get());
+    clipboardTextSetter(c, 0, rt::Str("new text").get());
+    clipboardClose(c);
+    rt::unlockObject(c);
+
+    ObjectInstance* r = make();
+    EXPECT_EQ(take(clipboardMacData(r, rt::Str("TEXT").get())), "mac data");
+    EXPECT_EQ(take(clipboardTextGetter(r, 0)), "new text");
+    EXPECT_TRUE(clipboardMacDataAvailable(r, rt::Str("TEXT").get()));
+    EXPECT_FALSE(clipboardMacDataAvailable(r, rt::Str("PICT").get()));
+    EXPECT_FALSE(clipboardMacDataAvailable(r, nullptr)) << "an empty type names no format";
+    EXPECT_EQ(take(clipboardMacData(r, rt::Str("PICT").get())), "");
+    rt::unlockObject(r);
+}
+
+TEST_F(DeviceClipboardTest, MacDataIsCutAtItsFirstZeroByte) {
+    ObjectInstance* c = make();
+    rt::Str withZero = rt::Str::adopt(rt::strMake("ab\0cd", 5));
+    clipboardAddMacData(c, rt::Str("BINY").get(), withZero.get());
+    EXPECT_EQ(take(clipboardMacData(c, rt::Str("BINY").get())), "ab");
+    EXPECT_FALSE(clipboardTextAvailable(c)) << "the write emptied the clipboard of its text";
+    EXPECT_EQ(take(clipboardTextGetter(c, 0)), "");
+    rt::unlockObject(c);
+}
+
+TEST_F(DeviceClipboardTest, ObjectKeepsItOpenUntilClosedAndPicturesAreNeverWritten) {
+    put("kept");
+    ObjectInstance* c = make();
+    auto open = [&] { return reinterpret_cast<uint8_t*>(c)[rt::layout::clipboard::Open]; };
+    clipboardClose(c);  // never opened: nothing to do
+    EXPECT_EQ(open(), 0);
+    EXPECT_TRUE(clipboardTextAvailable(c));
+    EXPECT_EQ(open(), 1) << "held open after its first use";
+    clipboardPictureSetter(c, 0, nullptr);
+    EXPECT_FALSE(clipboardPictureAvailable(c));
+    EXPECT_EQ(take(clipboardTextGetter(c, 0)), "kept");
+    clipboardClose(c);
+    EXPECT_EQ(open(), 0);
+    clipboardClose(c);
+    rt::unlockObject(c);
+}
+
+TEST_F(DeviceClipboardTest, NilObjectReadsEmpty) {
+    EXPECT_EQ(clipboardTextGetter(nullptr, 0), nullptr);
+    EXPECT_FALSE(clipboardTextAvailable(nullptr));
+    clipboardSetText(nullptr, rt::Str("x").get());
+    clipboardClose(nullptr);
+}
+
+}  // namespace

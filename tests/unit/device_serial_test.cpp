@@ -1,0 +1,211 @@
+// Serial controls on a real COM port: the suite's script maps COM5 and COM6
+// to the two ends of a socat pseudo-terminal pair and names them in
+// RUNTIME_SERIAL_PAIR ("5,6"). Without it, the port tests skip.
+#include <cstdio>
+
+#include "device_test_support.h"
+#include "io/serial_device.h"
+#include "io/serial_entry_points.h"
+#include "object/builtin_layouts.h"
+#include "object/field_accessors.h"
+
+extern "C" StringValue* stringGetter(void* object, int offset);
+
+using namespace devtest;
+
+namespace {
+
+namespace L = rt::layout;
+
+constexpr char kData[] = "DataAvailable";
+
+struct PortPair {
+    int control = 0, peer = 0;  // COM numbers
+};
+
+constexpr char kNoPair[] =
+    "RUNTIME_SERIAL_PAIR is not set: no COM port pair is mapped (scripts/test.sh maps one with socat)";
+
+bool serialPair(PortPair* pair) {
+    const char* spec = getenv("RUNTIME_SERIAL_PAIR");
+    return spec && sscanf(spec, "%d,%d", &pair->control, &pair->peer) == 2;
+}
+
+// The far end, driven with the plain communication calls.
+struct FarEnd {
+    HANDLE h;
+    explicit FarEnd(int com) {
+        std::string name = "\\\\.\\COM" + std::to_string(com);
+        h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        COMMTIMEOUTS t{};
+        t.ReadIntervalTimeout = MAXDWORD;
+        SetCommTimeouts(h, &t);
+    }
+    ~FarEnd() { CloseHandle(h); }
+    void write(const std::string& s) {
+        DWORD n;
+        WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &n, nullptr);
+    }
+    std::string read(size_t n) {
+        std::string out;
+        char buf[64];
+        for (DWORD start = GetTickCount(); out.size() < n && GetTickCount() - start < 5000;) {
+            DWORD got = 0;
+            if (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
+            else Sleep(5);
+        }
+        return out;
+    }
+};
+
+DWORD WINAPI postLate(void* threadId) {
+    Sleep(3000);
+    PostThreadMessageA(static_cast<DWORD>(reinterpret_cast<uintptr_t>(threadId)), WM_NULL, 0, 0);
+    return 0;
+}
+
+struct DeviceSerialTest : ::testing::Test {
+    static void SetUpTestSuite() {
+        ensureRuntime();
+        cls = subclassWithHandlers("Serial", "TestSerial", {{"DataAvailable", &recordEvent<kData>}});
+    }
+    void SetUp() override {
+        seenEvents().clear();
+        serial = rt::newObject(cls);
+    }
+    void TearDown() override { rt::unlockObject(serial); }
+    void set(int32_t offset, int16_t value) { setField<int16_t>(serial, offset, value); }
+    rt::SerialDevice* device() {
+        return *reinterpret_cast<rt::SerialDevice**>(reinterpret_cast<char*>(serial) + L::serial::Device);
+    }
+
+    static inline ClassRecord* cls = nullptr;
+    ObjectInstance* serial = nullptr;
+};
+
+TEST_F(DeviceSerialTest, PropertiesSelectSpeedDataBitsParityAndStopBits) {
+    struct Case { int32_t value; uint32_t expected; };
+    const Case baud[] = {{0, 300}, {6, 4800}, {8, 9600}, {12, 38400}, {13, 57600}, {-1, 57600}};
+    for (const Case& c : baud) EXPECT_EQ(rt::serialBaudRate(c.value), c.expected) << "Baud " << c.value;
+    const Case bits[] = {{0, 5}, {1, 6}, {2, 7}, {3, 8}, {7, 8}, {-1, 8}};
+    for (const Case& c : bits) EXPECT_EQ(rt::serialByteSize(c.value), c.expected) << "Bits " << c.value;
+    const Case parity[] = {{1, ODDPARITY}, {2, EVENPARITY}, {0, NOPARITY}, {3, NOPARITY}};
+    for (const Case& c : parity) EXPECT_EQ(rt::serialParity(c.value), c.expected) << "Parity " << c.value;
+    const Case stop[] = {{1, ONE5STOPBITS}, {2, TWOSTOPBITS}, {0, ONESTOPBIT}, {5, ONESTOPBIT}};
+    for (const Case& c : stop) EXPECT_EQ(rt::serialStopBits(c.value), c.expected) << "Stop " << c.value;
+}
+
+TEST_F(DeviceSerialTest, PortNumberOrAttachedSerialPortNamesTheDevice) {
+    set(L::serial::Port, 0);
+    EXPECT_EQ(device()->deviceName(), "COM1");
+    set(L::serial::Port, 3);
+    EXPECT_EQ(device()->deviceName(), "COM4");
+    ObjectInstance* port = static_cast<ObjectInstance*>(getSerialPort(1));
+    objSetter(serial, L::serial::SerialPort, port);
+    rt::unlockObject(port);
+    EXPECT_EQ(device()->deviceName(), "COM2");
+}
+
+TEST_F(DeviceSerialTest, SerialPortsAreComOneToFour) {
+    EXPECT_EQ(getSerialPortCount(), 4);
+    for (int i : {-1, 4}) EXPECT_EQ(getSerialPort(i), nullptr) << i;
+    ObjectInstance* port = static_cast<ObjectInstance*>(getSerialPort(3));
+    for (int32_t offset : {L::serialPort::Name, L::serialPort::InputDriverName, L::serialPort::OutputDriverName})
+        EXPECT_EQ(take(stringGetter(port, offset)), "COM4");
+    EXPECT_EQ(intFieldGetter(port, L::serialPort::RatedSpeed), 115200);
+    EXPECT_EQ(intFieldGetter(port, L::serialPort::MaximumSpeed), 115200);
+    rt::unlockObject(port);
+}
+
+TEST_F(DeviceSerialTest, MissingPortFailsToOpenAndWritesNothing) {
+    set(L::serial::Port, 40);  // COM41
+    EXPECT_EQ(serialOpen(serial), 0);
+    serialWrite(serial, rt::Str("nowhere").get());
+    EXPECT_EQ(take(serialReadAll(serial)), "");
+    EXPECT_EQ(serialOpen(nullptr), 0);
+}
+
+TEST_F(DeviceSerialTest, WritesAndReadsBothWaysThroughThePort) {
+    PortPair pair;
+    if (!serialPair(&pair)) GTEST_SKIP() << kNoPair;
+    set(L::serial::Port, static_cast<int16_t>(pair.control - 1));
+    FarEnd peer(pair.peer);
+    ASSERT_NE(peer.h, INVALID_HANDLE_VALUE);
+
+    serialWrite(serial, rt::Str("hello").get());  // opens on demand
+    EXPECT_EQ(peer.read(5), "hello");
+
+    peer.write("abc");
+    ASSERT_TRUE(pumpUntil([&] { return count(kData) > 0; })) << "the loop's tick raises DataAvailable";
+    EXPECT_EQ(take(serialLookaheadGetter(serial, 0)), "abc");
+    EXPECT_EQ(take(serialRead(serial, 2)), "ab");
+    EXPECT_EQ(take(serialReadAll(serial)), "c");
+    EXPECT_EQ(take(serialReadAll(serial)), "");
+
+    peer.write("xyz");
+    peer.read(0);
+    ASSERT_TRUE(pumpUntil([&] { serialTick(serial); return device()->lookahead().size() == 3; }));
+    serialFlush(serial);
+    EXPECT_EQ(take(serialLookaheadGetter(serial, 0)), "");
+    serialClose(serial);
+    EXPECT_FALSE(device()->isOpen());
+}
+
+TEST_F(DeviceSerialTest, WaitingLoopWakesUpForReceivedBytes) {
+    PortPair pair;
+    if (!serialPair(&pair)) GTEST_SKIP() << kNoPair;
+    set(L::serial::Port, static_cast<int16_t>(pair.control - 1));
+    ASSERT_EQ(serialOpen(serial), 1);
+    FarEnd peer(pair.peer);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    // Should the loop never wake by itself, a message posted late unblocks it.
+    const DWORD main = GetCurrentThreadId();
+    HANDLE watchdog = CreateThread(nullptr, 0, &postLate, reinterpret_cast<void*>(static_cast<uintptr_t>(main)), 0, nullptr);
+    // With a window open and no timers, the loop waits for messages.
+    auto& hooks = rt::eventLoopHooks();
+    auto saved = hooks.describedWindowCount;
+    hooks.describedWindowCount = [] { return 1; };
+    peer.write("q");
+    DWORD start = GetTickCount();
+    while (count(kData) == 0 && GetTickCount() - start < 2000) {
+        rt::runLoopIteration();
+        rt::clearQuitFlag();
+    }
+    hooks.describedWindowCount = saved;
+    EXPECT_EQ(count(kData), 1);
+    EXPECT_LT(GetTickCount() - start, 2000u);
+    serialClose(serial);
+    WaitForSingleObject(watchdog, 5000);
+    CloseHandle(watchdog);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+}
+
+TEST_F(DeviceSerialTest, ResetAppliesTheSettingsToTheOpenPort) {
+    PortPair pair;
+    if (!serialPair(&pair)) GTEST_SKIP() << kNoPair;
+    set(L::serial::Port, static_cast<int16_t>(pair.control - 1));
+    ASSERT_EQ(serialOpen(serial), 1);
+    struct Case { int16_t baud, bits, parity, stop; DWORD rate; BYTE stopBits; };
+    const Case cases[] = {
+        {8, 3, 0, 0, 9600, ONESTOPBIT},
+        {13, 2, 2, 2, 57600, TWOSTOPBITS},
+        {4, 7, 1, 0, 2400, ONESTOPBIT},
+    };
+    for (const Case& c : cases) {
+        set(L::serial::Baud, c.baud);
+        set(L::serial::Bits, c.bits);
+        set(L::serial::Parity, c.parity);
+        set(L::serial::Stop, c.stop);
+        serialReset(serial);
+        DCB dcb{};
+        dcb.DCBlength = sizeof dcb;
+        ASSERT_TRUE(GetCommState(device()->handle(), &dcb));
+        // A pseudo-terminal keeps the speed and stop bits but not the data
+        // size or parity; their mapping is checked above.
+        EXPECT_EQ(dcb.BaudRate, c.rate) << "Baud " << c.baud;
+        EXPECT_EQ(dcb.StopBits, c.stopBits) << "Stop " << c.stop;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// Cursors from 68-byte cursor resources, read from a real resource block file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "loader/resource_block.h"
+#include "object/class_registry.h"
+#include "object/memory.h"
+#include "ui/mouse_cursor.h"
+
+namespace {
+
+std::vector<uint8_t> cursorResource(uint16_t imageRow0, uint16_t maskRow0, uint16_t hotV, uint16_t hotH) {
+    std::vector<uint8_t> r(68, 0);
+    r[0] = uint8_t(imageRow0 >> 8), r[1] = uint8_t(imageRow0);
+    r[32] = uint8_t(maskRow0 >> 8), r[33] = uint8_t(maskRow0);
+    r[64] = uint8_t(hotV >> 8), r[65] = uint8_t(hotV);
+    r[66] = uint8_t(hotH >> 8), r[67] = uint8_t(hotH);
+    return r;
+}
+
+TEST(Cursors, PlanesFromImageAndMask) {
+    // Black where image and mask are set, white where only the mask is, clear elsewhere.
+    rt::CursorPlanes p = rt::cursorPlanesFromResource(cursorResource(0xF0F0, 0xFF00, 0x0105, 0x0003).data());
+    EXPECT_EQ(p.hotY, 0x0105);
+    EXPECT_EQ(p.hotX, 3);
+    EXPECT_EQ(p.xorPlane[0], 0x0F) << "image ^ mask";
+    EXPECT_EQ(p.xorPlane[1], 0xF0);
+    EXPECT_EQ(p.andPlane[0], 0x00) << "~mask";
+    EXPECT_EQ(p.andPlane[1], 0xFF);
+    EXPECT_EQ(p.andPlane[2], 0xFF) << "beyond 16 columns: transparent";
+    EXPECT_EQ(p.xorPlane[2], 0x00);
+    EXPECT_EQ(p.andPlane[4], 0xFF) << "row 1 has an empty mask";
+    EXPECT_EQ(p.andPlane[127], 0xFF);
+}
+
+TEST(Cursors, FromTheResourceBlock) {
+    rt::initGlobalLock();
+    rt::buildBuiltInClasses();
+    // Block: count 1, offset 0 (big-endian), then the resource.
+    std::vector<uint8_t> block = {0, 0, 0, 1, 0, 0, 0, 0};
+    std::vector<uint8_t> res = cursorResource(0xFFFF, 0xFFFF, 8, 8);
+    block.insert(block.end(), res.begin(), res.end());
+    char path[MAX_PATH];
+    GetTempPathA(MAX_PATH, path);
+    std::string file = std::string(path) + "cursor_block_test.dat";
+    FILE* f = fopen(file.c_str(), "wb");
+    fwrite(block.data(), 1, block.size(), f);
+    fclose(f);
+    rt::setResourceBlock(file, 0);
+
+    rt::ObjRef cursor = rt::ObjRef::adopt(rt::newMouseCursorFromResource(1));
+    ASSERT_NE(cursor.get(), nullptr);
+    HCURSOR handle = rt::cursorHandleOf(cursor.get());
+    ASSERT_NE(handle, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(handle, &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 8u);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+
+    rt::ObjRef missing = rt::ObjRef::adopt(rt::newMouseCursorFromResource(2));
+    ASSERT_NE(missing.get(), nullptr);
+    EXPECT_EQ(rt::cursorHandleOf(missing.get()), nullptr);
+
+    // The block ends inside the resource: no cursor.
+    f = fopen(file.c_str(), "wb");
+    fwrite(block.data(), 1, block.size() - 10, f);
+    fclose(f);
+    rt::resetResourceBlock();
+    rt::setResourceBlock(file, 0);
+    EXPECT_EQ(rt::loadCursorResource(1), nullptr);
+    rt::resetResourceBlock();
+    rt::setResourceBlock("", 0);
+    DeleteFileA(file.c_str());
+}
+
+}  // namespace
