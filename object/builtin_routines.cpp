@@ -21,6 +21,8 @@
 #include "io/thread_objects.h"
 #include "object/field_accessors.h"
 #include "object/string_value.h"
+#include "ui/data_binding.h"
+#include "ui/list_entry_points.h"
 #include "ui/edit_field_pane.h"
 #include "ui/menu_bar.h"
 #include "io/movie_object.h"
@@ -69,6 +71,25 @@ const NamedRoutine kInternalRoutines[] = {
     {"pictureDestructor", reinterpret_cast<void*>(&pictureDestructor)},
     {"rgbSurfaceDestructor", reinterpret_cast<void*>(&rgbSurfaceDestructor)},
     {"mouseCursorDestructor", reinterpret_cast<void*>(&mouseCursorDestructor)},
+    {"enablingBinderBind", reinterpret_cast<void*>(&enablingBinderBind)},
+    {"enablingBinderDataChanged", reinterpret_cast<void*>(&enablingBinderDataChanged)},
+    {"actionBinderBind", reinterpret_cast<void*>(&actionBinderBind)},
+    {"stringBinderBind", reinterpret_cast<void*>(&stringBinderBind)},
+    {"stringBinderDataChanged", reinterpret_cast<void*>(&stringBinderDataChanged)},
+    {"listBinderBind", reinterpret_cast<void*>(&listBinderBind)},
+    {"binderDestructor", reinterpret_cast<void*>(&binderDestructor)},
+    {"actionPartDestructor", reinterpret_cast<void*>(&actionPartDestructor)},
+    {"checkBoxActionAddActionNotificationReceiver", reinterpret_cast<void*>(&actionPartAddReceiver)},
+    {"checkBoxActionRemoveActionNotificationReceiver", reinterpret_cast<void*>(&actionPartRemoveReceiver)},
+    {"radioActionAddActionNotificationReceiver", reinterpret_cast<void*>(&actionPartAddReceiver)},
+    {"radioActionRemoveActionNotificationReceiver", reinterpret_cast<void*>(&actionPartRemoveReceiver)},
+    {"listboxActionAddActionNotificationReceiver", reinterpret_cast<void*>(&actionPartAddReceiver)},
+    {"listboxActionRemoveActionNotificationReceiver", reinterpret_cast<void*>(&actionPartRemoveReceiver)},
+    {"listBindList", reinterpret_cast<void*>(&listBindList)},
+    {"listListDataInsertedRow", reinterpret_cast<void*>(&listListDataInsertedRow)},
+    {"listListDataRemovedRow", reinterpret_cast<void*>(&listListDataRemovedRow)},
+    {"listListDataReload", reinterpret_cast<void*>(&listListDataReload)},
+    {"listboxDestructor", reinterpret_cast<void*>(&listboxDestructor)},
     {"folderItemDestructor", reinterpret_cast<void*>(&folderItemDestructor)},
     {"textInputStreamDestructor", reinterpret_cast<void*>(&textInputStreamDestructor)},
     {"textOutputStreamDestructor", reinterpret_cast<void*>(&textOutputStreamDestructor)},

@@ -13,6 +13,8 @@ struct ControlBindingHooks {
     // Run a bound action part's action list (check box and radio button
     // "checked" and "unchecked" parts; part may be nil).
     void (*runActionPart)(ObjectInstance* part) = nullptr;
+    // The control's window closes: drop its receivers and bound parts.
+    void (*releaseBindings)(ObjectInstance* control) = nullptr;
 };
 ControlBindingHooks& controlBindingHooks();
 

@@ -69,6 +69,29 @@ constexpr int32_t Value = 112;  // 0-based tab
 constexpr TextStyleLayout Text{layout::tabPanel::TextFont, layout::tabPanel::TextSize, layout::tabPanel::Bold,
                                layout::tabPanel::Italic, layout::tabPanel::Underline};
 }  // namespace tabPanel
+namespace listbox {  // 332 bytes
+constexpr int32_t TextFont = 88, TextSize = 92;
+constexpr int32_t ColumnCount = 96;         // 1..63
+constexpr int32_t ColumnWidths = 100;       // string
+constexpr int32_t LastIndex = 104;
+constexpr int32_t Provider = 108;           // bound list provider (object)
+constexpr int32_t GotFocusAction = 112, LostFocusAction = 116;  // bound action parts (objects)
+constexpr int32_t ComputedWidths = 120;     // 64 signed 16-bit values
+constexpr int32_t ColumnTypes = 248;        // 64 bytes
+constexpr int32_t InitialValue = layout::listbox::InitialValue;
+constexpr int32_t SelectionType = layout::listbox::SelectionType;
+constexpr int32_t Hierarchical = layout::listbox::Hierarchical, EnableDrag = layout::listbox::EnableDrag;
+constexpr int32_t HasHeading = layout::listbox::HasHeading;
+constexpr int32_t Bold = 324, Italic = 325, Underline = 326;
+constexpr int kMaxColumns = 64;
+constexpr TextStyleLayout Text{TextFont, TextSize, Bold, Italic, Underline};
+}  // namespace listbox
+namespace actionPart {  // the bound action parts of check boxes, radio buttons and lists, 32 bytes
+constexpr int32_t Receivers = 24;  // receiver list
+}
+namespace binder {  // enablingBinder and stringBinder
+constexpr int32_t Source = 24, Destination = 28;  // objects
+}
 namespace staticText {
 constexpr TextStyleLayout Text{layout::staticText::TextFont, layout::staticText::TextSize, layout::staticText::Bold,
                                layout::staticText::Italic, layout::staticText::Underline};

@@ -3,8 +3,10 @@
 #include "loader/event_loop.h"
 #include "ui/check_box.h"
 #include "ui/control_factory.h"
+#include "ui/data_binding.h"
 #include "ui/group_box.h"
 #include "ui/line_pane.h"
+#include "ui/list_pane.h"
 #include "ui/popup_menu.h"
 #include "ui/progress_bar.h"
 #include "ui/push_button.h"
@@ -35,6 +37,7 @@ const FactoryRow kFactories[] = {
     {"RadioButton", &RadioButtonPane::Create},
     {"GroupBox", &GroupBoxPane::Create},
     {"PopupMenu", &PopupMenuPane::Create},
+    {"Listbox", &ListPane::Create},
     {"ScrollBar", &ScrollerPane::Create},
     {"Slider", &ScrollerPane::Create},
     {"TabPanel", &TabPanelPane::Create},
@@ -70,6 +73,7 @@ void registerNativeControls() {
 #endif
     eventLoopHooks().timerRunning = &anyTimerRunning;
     eventLoopHooks().fireTimers = &fireDueTimers;
+    installDataBinding();
 }
 
 }  // namespace rt

@@ -2,6 +2,7 @@
 // controls' events and keeps controls locked to the right and bottom edges in
 // place when the window is resized.
 #include "object/class_registry.h"
+#include "ui/control_binding_hooks.h"
 #include "ui/event_raising.h"
 #include "ui/ui_objects.h"
 #include "ui/window_instantiation.h"
@@ -182,6 +183,8 @@ void ProjectWindowPane::Close() {
     ObjRef window = ObjRef::borrow(applicationWindow);
     raiseEvent(window.get(), "Close");
     if (!guard) return;
+    if (auto release = controlBindingHooks().releaseBindings)
+        for (ObjRef& c : controls) release(c.get());
     controls.clear();
     if (ControlDictionary* d = dictionaryOf(this)) d->clear();
     closing = false;

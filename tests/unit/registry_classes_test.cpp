@@ -174,7 +174,7 @@ TEST_F(RegistryClassesTest, RoutinesNobodyBuiltAreStandInsThatNameThem) {
     const Case cases[] = {
         {"FolderItem", "OpenResourceFork", true, "FolderItemOpenResourceFork"},
         {"ObjectCursor", "NextObject", true, "ObjectCursorNextObject"},
-        {"enablingBinder", "bind", true, "enablingBinderBind"},
+        {"listColumnValueProvider", "getString", true, "listColumnValueProviderGetString"},
         {"CheckBox", "State", false, "checkBoxStateGetter"},
     };
     for (const auto& c : cases) {

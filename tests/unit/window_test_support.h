@@ -93,6 +93,13 @@ inline std::vector<uint8_t> describeWindow(
     return w.bytes();
 }
 
+// Interface calls need the interface tables; other suites may have built them
+// already, with classes of their own in the chain.
+inline void ensureInterfaceTables() {
+    const ClassRecord* binder = rt::builtInClass("enablingBinder");
+    if (binder && binder->interfaces.first && !binder->interfaces.first->methodTable) rt::buildInterfaceTables();
+}
+
 struct WindowTest : ::testing::Test {
     static void SetUpTestSuite() { ensureWindowRuntime(); }
 };
