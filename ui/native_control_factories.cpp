@@ -1,6 +1,7 @@
 #include "ui/native_control_factories.h"
 
 #include "loader/event_loop.h"
+#include "ui/canvas_pane.h"
 #include "ui/check_box.h"
 #include "ui/control_factory.h"
 #include "ui/data_binding.h"
@@ -47,6 +48,7 @@ const FactoryRow kFactories[] = {
     {"Oval", &OvalPane::Create},
     {"RoundRectangle", &RoundRectanglePane::Create},
     {"Line", &LinePane::Create},
+    {"Canvas", &CanvasPane::Create},
 };
 
 void refreshTabPanelsBelow(Pane* container) {

@@ -196,11 +196,9 @@ void WindowPane::Paint() {
     dc = hdc;
     auto& ph = paintHooks();
     void* state = ph.newGraphicsState ? ph.newGraphicsState(this, hdc) : nullptr;
-    {
-        PaneGuard guard(this);
-        DrawContent(state);
-        if (guard) DrawInto(state);
-    }
+    // Controls paint in their own native windows; drawing them here as well
+    // (DrawInto) would raise a canvas's "Paint" twice.
+    DrawContent(state);
     if (state && ph.disposeGraphicsState) ph.disposeGraphicsState(state);
     SelectPalette(hdc, old, TRUE);
     dc = nullptr;

@@ -2,9 +2,7 @@
  * cancel button), check boxes, radio buttons, a pop-up menu of colours, a scroll
  * bar for the timer's step, a progress bar that a timer fills, a status text, a
  * line, and a canvas whose Paint handler draws shapes, text and a picture in
- * the chosen colour (the window's own Paint draws the same over the canvas's
- * rectangle, for runtimes whose canvases do not paint). Each event also goes
- * to trace.log. */
+ * the chosen colour. Each event also goes to trace.log. */
 #include "image.h"
 #include "image_project.h"
 
@@ -42,10 +40,7 @@ static void trace(StringValue* what) {
 /* Where a StaticText keeps its text: the setter takes the field's offset. */
 #define STATIC_TEXT_FIELD 88
 static void status(StringValue* text) { staticCaptionSetter(control(&s_status), STATIC_TEXT_FIELD, text); }
-static void redraw_canvas(void) {
-    RuntimeControlRefresh(control(&s_drawing));
-    formRefresh(window);
-}
+static void redraw_canvas(void) { RuntimeControlRefresh(control(&s_drawing)); }
 
 static void on_button(void* b) {
     StringValue* caption = pushButtonTitleGetter(b, 0);
@@ -88,41 +83,34 @@ static void on_tick(void* t) {
     progressValueSetter(bar, 0, value);
 }
 
-/* The drawing area: at (x, y) in g, w by h. */
-static void draw_scene(void* g, int x, int y, int w, int h) {
+/* The canvas's drawing: w by h. */
+static void on_paint(void* canvas, void* g) {
+    int w = graphicsWidthGetter(g, 0), h = graphicsHeightGetter(g, 0);
     int index = RuntimePopupSelectionGetter(control(&s_colour), 0);
     int colour = colours[index >= 0 && index < 3 ? index : 0];
     int large = radioValueGetter(control(&s_large), 0);
     graphicsForeColorSetter(g, 0, 0xFFFFFF);
-    RuntimeGraphicsFillRect(g, x, y, w, h);
+    RuntimeGraphicsFillRect(g, 0, 0, w, h);
     graphicsForeColorSetter(g, 0, 0x000000);
-    RuntimeGraphicsDrawRect(g, x, y, w - 1, h - 1);
+    RuntimeGraphicsDrawRect(g, 0, 0, w - 1, h - 1);
     if (checkBoxValueGetter(control(&s_shapes), 0)) {
         int size = large ? 60 : 36;
         graphicsForeColorSetter(g, 0, colour);
-        RuntimeGraphicsFillOval(g, x + 10, y + 10, size, size);
-        RuntimeGraphicsFillRect(g, x + 80, y + 10, size, size / 2);
+        RuntimeGraphicsFillOval(g, 10, 10, size, size);
+        RuntimeGraphicsFillRect(g, 80, 10, size, size / 2);
         graphicsPenWidthSetter(g, 0, 3);
-        RuntimeGraphicsDrawLine(g, x + 10, y + 90, x + w - 10, y + 90);
+        RuntimeGraphicsDrawLine(g, 10, 90, w - 10, 90);
         graphicsPenWidthSetter(g, 0, 1);
-        RuntimeGraphicsDrawRoundRect(g, x + 10, y + 100, w - 20, 40, 16, 16);
+        RuntimeGraphicsDrawRoundRect(g, 10, 100, w - 20, 40, 16, 16);
     }
     graphicsForeColorSetter(g, 0, colour);
     graphicsTextFontSetter(g, 0, &s_font);
     graphicsTextSizeSetter(g, 0, large ? 18 : 12);
     graphicsBoldSetter(g, 0, 1);
-    RuntimeGraphicsDrawString(g, &s_hello, x + 10, y + 170, w - 20);
+    RuntimeGraphicsDrawString(g, &s_hello, 10, 170, w - 20);
     void* picture = RuntimeProjectObject(1);
-    RuntimeGraphicsDrawPicture(g, picture, x + 10, y + 200, 64, 32, 0, 0, -10000, -10000);
+    RuntimeGraphicsDrawPicture(g, picture, 10, 200, 64, 32, 0, 0, -10000, -10000);
     RuntimeUnlockObject(picture);
-}
-static void on_paint(void* canvas, void* g) {
-    draw_scene(g, 0, 0, graphicsWidthGetter(g, 0), graphicsHeightGetter(g, 0));
-}
-/* Until canvases paint themselves the window draws the scene where the canvas is. */
-static void on_window_paint(void* w, void* g) {
-    void* canvas = control(&s_drawing);
-    draw_scene(g, ctlPosGetter(canvas, 0), ctlPosGetter(canvas, 1), ctlPosGetter(canvas, 2), ctlPosGetter(canvas, 3));
 }
 
 IMAGE_CLASS(window_ref, IMAGE_REFERENCE(IMAGE_STR("Window")));
@@ -140,7 +128,8 @@ IMAGE_CLASS(timer_ref, IMAGE_REFERENCE(IMAGE_STR("Timer")));
     IMAGE_CLASS(name, IMAGE_DEFINED(size, IMAGE_STR(cls_name), super), IMAGE_NO_HOOKS, IMAGE_ORDINARY, \
                 IMAGE_IMPLEMENTS(), IMAGE_METHODS(), IMAGE_HANDLERS(IMAGE_HANDLER(IMAGE_STR(event), handler, 0)), \
                 IMAGE_MENU_HANDLERS(), IMAGE_VTABLE())
-HANDLING(gui_window_class, 112, "GuiWindow", 0, "Paint", on_window_paint);
+IMAGE_CLASS(gui_window_class, IMAGE_DEFINED(112, IMAGE_STR("GuiWindow"), 0), IMAGE_NO_HOOKS, IMAGE_ORDINARY,
+            IMAGE_IMPLEMENTS(), IMAGE_METHODS(), IMAGE_HANDLERS(), IMAGE_MENU_HANDLERS(), IMAGE_VTABLE());
 HANDLING(gui_button, 116, "GuiButton", 1, "Action", on_button);
 HANDLING(gui_canvas, 100, "GuiCanvas", 9, "Paint", on_paint);
 HANDLING(gui_timer, 40, "GuiTimer", 10, "Action", on_tick);

@@ -2,6 +2,7 @@
 // a window's panes into another Graphics, and canvas scrolling.
 #include "graphics_test_support.h"
 #include "object/field_accessors.h"
+#include "ui/native_control_factories.h"
 #include "ui/pane_graphics.h"
 #include "ui/ui_objects.h"
 #include "ui/window_instantiation.h"
@@ -15,6 +16,8 @@ ObjectInstance* windowGraphicsGetter(ObjectInstance*, int32_t);
 ObjectInstance* canvasGraphicsGetter(ObjectInstance*, int32_t);
 void formDrawInto(ObjectInstance*, ObjectInstance*, int32_t, int32_t);
 void canvasScroll(ObjectInstance*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+void canvasBackdropSetter(ObjectInstance*, int32_t, ObjectInstance*);
+void ControlVisibleSetter(ObjectInstance*, int32_t, int32_t);
 void RuntimeGraphicsFillRect(ObjectInstance*, int32_t, int32_t, int32_t, int32_t);
 void graphicsForeColorSetter(ObjectInstance*, int32_t, int32_t);
 int32_t graphicsPixelGetter(ObjectInstance*, int32_t, int32_t);
@@ -64,6 +67,7 @@ struct PaneGraphicsTest : wintest::WindowTest {
         rt::setClassTableEntry(wintest::kWindowClass, rt::windowClass());
         rt::setClassTableEntry(kRectControlClass, rt::builtInClass("RectControl"));
         rt::setClassTableEntry(kCanvasClass, rt::builtInClass("Canvas"));
+        rt::registerNativeControls();
     }
 };
 
@@ -118,6 +122,30 @@ TEST_F(PaneGraphicsTest, FormDrawIntoPlacesTheWindowsPanesAtTheOffset) {
     EXPECT_EQ(target.at(34, 39), gfxtest::kWhite);
     EXPECT_EQ(target.state()->originX, 0) << "offset restored";
     EXPECT_EQ(target.state()->originY, 0);
+}
+
+TEST_F(PaneGraphicsTest, FormDrawIntoDrawsACanvasBackdropAtTheCanvasUnlessHidden) {
+    auto picture = rt::ObjRef::adopt(newPicture(4, 3, 32));
+    {
+        auto pg = rt::ObjRef::adopt(pictureGraphicsGetter(picture.get(), 0));
+        graphicsForeColorSetter(pg.get(), 0, 0x00FF00);
+        RuntimeGraphicsFillRect(pg.get(), 0, 0, 4, 3);
+    }
+    for (bool hidden : {false, true}) {
+        TestWindow w(canvasWindow());
+        ASSERT_NE(w.window, nullptr);
+        ObjectInstance* canvas = w.control("C");
+        canvasBackdropSetter(canvas, 0, picture.get());
+        if (hidden) ControlVisibleSetter(canvas, 0, 0);
+        gfxtest::Offscreen target(100, 100);
+        formDrawInto(w.window, target.g(), 5, 5);
+        // The canvas is at 10,10 in the window: 15,15 in the target.
+        uint32_t ink = hidden ? gfxtest::kWhite : 0x00FF00u;
+        EXPECT_EQ(target.at(15, 15), ink) << "hidden " << hidden;
+        EXPECT_EQ(target.at(18, 17), ink) << "hidden " << hidden;
+        EXPECT_EQ(target.at(19, 17), gfxtest::kWhite) << "the picture is 4 wide";
+        EXPECT_EQ(target.at(14, 15), gfxtest::kWhite);
+    }
 }
 
 TEST_F(PaneGraphicsTest, CanvasScrollMovesTheControlsItContains) {
