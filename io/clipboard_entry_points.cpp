@@ -3,6 +3,7 @@
 #include <string>
 
 #include "io/clipboard.h"
+#include "io/picture_file.h"
 
 namespace {
 
@@ -21,6 +22,16 @@ extern "C" {
 StringValue* clipboardTextGetter(void* clipboard, int32_t) { return text(access(clipboard).readText(CF_TEXT)); }
 
 void clipboardTextSetter(void* clipboard, int32_t, StringValue* value) { clipboardSetText(clipboard, value); }
+
+ObjectInstance* clipboardPictureGetter(void* clipboard, int32_t) {
+    HANDLE dib = access(clipboard).data(CF_DIB);
+    if (!dib) return nullptr;
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(dib));
+    if (!bytes) return nullptr;
+    ObjectInstance* picture = rt::pictureFromPackedDib(bytes, GlobalSize(dib));
+    GlobalUnlock(dib);
+    return picture;
+}
 
 // Pictures are read from the clipboard, never put on it.
 void clipboardPictureSetter(void*, int32_t, void*) {}

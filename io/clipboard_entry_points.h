@@ -14,6 +14,7 @@ void clipboardDestructor(ObjectInstance* clipboard, ClassRecord* cls);
 extern "C" {
 StringValue* clipboardTextGetter(void* clipboard, int32_t parameter);
 void clipboardTextSetter(void* clipboard, int32_t parameter, StringValue* text);
+ObjectInstance* clipboardPictureGetter(void* clipboard, int32_t param);
 void clipboardPictureSetter(void* clipboard, int32_t parameter, void* picture);
 void clipboardSetText(void* clipboard, StringValue* text);
 void clipboardClose(void* clipboard);

@@ -11,6 +11,7 @@
 #include "io/folder_item.h"
 #include "io/folder_item_entry_points.h"
 #include "io/path_split.h"
+#include "io/picture_file.h"
 #include "io/project_file_types.h"
 #include "object/builtin_layouts.h"
 
@@ -195,6 +196,7 @@ void FolderItemLaunch(ObjectInstance* f) {
 }
 
 ObjectInstance* FolderItemOpenSound(ObjectInstance*) { return nullptr; }
+ObjectInstance* FolderItemOpenImage(ObjectInstance* f) { return f ? openPictureFile(folderItemPath(f)) : nullptr; }
 void FolderItemSaveAsPicture(ObjectInstance*, ObjectInstance*) {}
 
 // ---- making folder items ----

@@ -41,6 +41,7 @@ ObjectInstance* FolderItemItem(ObjectInstance* f, int32_t index);
 ObjectInstance* FolderItemTrueItem(ObjectInstance* f, int32_t index);
 void FolderItemLaunch(ObjectInstance* f);
 ObjectInstance* FolderItemOpenSound(ObjectInstance* f);
+ObjectInstance* FolderItemOpenImage(ObjectInstance* f);
 void FolderItemSaveAsPicture(ObjectInstance* f, ObjectInstance* picture);
 
 ObjectInstance* FolderItemCreateTextFile(ObjectInstance* f);

@@ -47,6 +47,8 @@ bool describesBuffers(const BITMAPINFOHEADER& h, uint32_t infoBytes, size_t pixe
     }
 }
 
+ObjectInstance* pictureFromDib(const BITMAPINFOHEADER& info, const void* pixels);
+
 ObjectInstance* readBmp(const std::string& path) {
     FileObject file;
     if (!file.openReadOnly(path)) return nullptr;
@@ -70,9 +72,12 @@ ObjectInstance* readBmp(const std::string& path) {
     if (!file.readAt(pixelOffset, pixels.data(), static_cast<uint32_t>(pixels.size()))) return nullptr;
     if (!describesBuffers(*bih, got, pixels.size())) return nullptr;
     file.close();
+    return pictureFromDib(*bih, pixels.data());
+}
 
+ObjectInstance* pictureFromDib(const BITMAPINFOHEADER& info, const void* pixels) {
     HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateDIBitmap(screen, bih, CBM_INIT, pixels.data(), reinterpret_cast<BITMAPINFO*>(bih),
+    HBITMAP bitmap = CreateDIBitmap(screen, &info, CBM_INIT, pixels, reinterpret_cast<const BITMAPINFO*>(&info),
                                     DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
     if (!bitmap) return nullptr;
@@ -80,6 +85,21 @@ ObjectInstance* readBmp(const std::string& path) {
 }
 
 }  // namespace
+
+ObjectInstance* pictureFromPackedDib(const uint8_t* data, size_t size) {
+    if (!data || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+    // Aligned copy: the information header is read in place by GDI.
+    std::vector<uint8_t> copy(data, data + size);
+    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(copy.data());
+    if (h->biSize < sizeof(BITMAPINFOHEADER) || h->biSize > size) return nullptr;
+    // The colour table (and masks) sit between the header and the rows.
+    uint64_t colours = h->biClrUsed ? h->biClrUsed : (h->biBitCount <= 8 ? (1u << h->biBitCount) : 0);
+    uint64_t infoBytes = h->biSize + (h->biCompression == BI_BITFIELDS ? 12 : 0) + colours * 4;
+    if (infoBytes > size) return nullptr;
+    auto info = static_cast<uint32_t>(infoBytes);
+    if (!describesBuffers(*h, info, size - info)) return nullptr;
+    return pictureFromDib(*h, copy.data() + info);
+}
 
 ObjectInstance* openPictureFile(const std::string& path) {
     if (hasBmpExtension(path)) return readBmp(path);

@@ -4,6 +4,8 @@
 // not use, so they open as nil.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "object/object.h"
@@ -13,5 +15,10 @@ namespace rt {
 // A new Picture (one reference), or nil for a missing file, a BMP file
 // without the "BM" signature or with impossible sizes, or a format other than BMP.
 ObjectInstance* openPictureFile(const std::string& path);
+
+// A new Picture (one reference) from a packed DIB (information header, colour
+// table, rows) of size bytes, as the clipboard holds one; nil when the header
+// describes more than the block holds or an unsupported format.
+ObjectInstance* pictureFromPackedDib(const uint8_t* data, size_t size);
 
 }  // namespace rt

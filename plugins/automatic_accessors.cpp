@@ -134,3 +134,19 @@ bool automaticAccessors(const void* type, int32_t header, bool redraw, Automatic
 }
 
 }  // namespace rt::plugins
+
+// ---- entry points: the redrawing setters of plug-in control properties ----
+extern "C" {
+void intInvalidateSetter(void* control, int32_t parameter, int32_t value) {
+    rt::plugins::intSet<kControlDataOffset, true>(control, parameter, value);
+}
+void boolInvalidateSetter(void* control, int32_t parameter, int32_t value) {
+    rt::plugins::boolSet<kControlDataOffset, true>(control, parameter, value);
+}
+void stringInvalidateSetter(void* control, int32_t parameter, StringValue* value) {
+    rt::plugins::stringSet<kControlDataOffset, true>(control, parameter, value);
+}
+void objInvalidateSetter(void* control, int32_t parameter, ObjectInstance* value) {
+    rt::plugins::objectSet<kControlDataOffset, true>(control, parameter, value);
+}
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "object/class_record.h"
+#include "object/object.h"
+#include "object/string_value.h"
 
 namespace rt::plugins {
 
@@ -33,3 +35,12 @@ struct ControlInvalidation {
 ControlInvalidation& controlInvalidation();
 
 }  // namespace rt::plugins
+
+// The redrawing setters as entry points: (control, parameter, value) stores at
+// 92 + parameter and invalidates the control's pane.
+extern "C" {
+void intInvalidateSetter(void* control, int32_t parameter, int32_t value);
+void boolInvalidateSetter(void* control, int32_t parameter, int32_t value);
+void stringInvalidateSetter(void* control, int32_t parameter, StringValue* value);
+void objInvalidateSetter(void* control, int32_t parameter, ObjectInstance* value);
+}

@@ -40,6 +40,12 @@ ControlFactory findControlFactory(const ClassRecord* cls) {
 
 Pane* createControlPane(ObjectInstance* control, WindowPane* window) {
     if (!isPanedControlObject(control) || controlPaneField(control) || !window) return nullptr;
+    // A class with a "CreatePane" routine of its own (plug-in controls) makes
+    // and stores its pane itself, or decides to have none.
+    if (void* routine = findEventHandler(control, "CreatePane")) {
+        reinterpret_cast<void (*)(ObjectInstance*)>(routine)(control);
+        return controlPaneField(control);
+    }
     ControlFactory make = findControlFactory(control->cls);
     Pane* pane = make ? make(control, window) : new Pane(window, controlBounds(control));
     if (!pane) return nullptr;

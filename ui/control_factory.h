@@ -27,7 +27,8 @@ void registerControlFactory(std::string_view className, ControlFactory factory);
 // The factory for cls or its nearest ancestor that has one, or null.
 ControlFactory findControlFactory(const ClassRecord* cls);
 
-// Makes the pane of control: its factory's pane, or a plain pane when no
+// Makes the pane of control: what the class's own "CreatePane" routine makes
+// (plug-in controls), else its factory's pane, or a plain pane when no
 // factory applies. Stores it in the control's pane field; null when the
 // control already has one or gets no pane (neither a RectControl nor a Line).
 Pane* createControlPane(ObjectInstance* control, WindowPane* window);

@@ -75,7 +75,47 @@ static void gaugeDestroying(void* self) { (void)self; ++gaugesDestroyed; }
 static int gaugeReset(void* self) { *(int*)((char*)self + 96) = 0; return 1; }
 static void gaugePerformAction(void* self) { *(int*)((char*)self + 96) += 1; }
 static ExportEntry exportsTable[] = {{0, gaugeReset, 0}};
-static ControlBehaviour gaugeBehaviour = {gaugeConstructed, gaugeDestroying, {0}};
+/* The Gauge's pane: it paints itself red through the runtime's Graphics
+ * routines, claims clicks and reports what it sees of itself. */
+typedef void (*ControlFn)(void*);
+typedef void (*BoundsFn)(void*, short*);
+typedef void* (*ObjectFn)(void*);
+typedef void (*FillRectFn)(void*, int, int, int, int);
+typedef void (*ColourSetFn)(void*, int, int);
+static BoundsFn getBounds;
+static ObjectFn graphicsDC, controlHWND, controlWindow;
+static ControlFn unlockObject;
+static FillRectFn fillRect;
+static ColourSetFn setForeColour;
+PLUGIN_EXPORT int gaugeDraws, gaugeDrewWithDC, gaugePanesOpened, gaugePanesClosed, gaugeMouseUps;
+PLUGIN_EXPORT int gaugeMouseDown[3];
+PLUGIN_EXPORT short gaugeOpenedBounds[4];
+PLUGIN_EXPORT void* gaugeOpenedHWND;
+PLUGIN_EXPORT void* gaugeOpenedWindow;
+static void gaugeDraw(void* self, void* g) {
+    (void)self;
+    ++gaugeDraws;
+    gaugeDrewWithDC = graphicsDC(g) != 0;
+    setForeColour(g, 0, 0xFF0000);
+    fillRect(g, 0, 0, 1000, 1000);
+}
+static int gaugeMouse(void* self, int x, int y, int modifiers) {
+    (void)self;
+    gaugeMouseDown[0] = x, gaugeMouseDown[1] = y, gaugeMouseDown[2] = modifiers;
+    return 1;
+}
+static void gaugeMouseUp(void* self, int x, int y) { (void)self, (void)x, (void)y; ++gaugeMouseUps; }
+static void gaugePaneOpened(void* self) {
+    ++gaugePanesOpened;
+    getBounds(self, gaugeOpenedBounds);
+    gaugeOpenedHWND = controlHWND(self);
+    gaugeOpenedWindow = controlWindow(self);
+    unlockObject(gaugeOpenedWindow);
+}
+static void gaugePaneClosed(void* self) { (void)self; ++gaugePanesClosed; }
+static ControlBehaviour gaugeBehaviour = {gaugeConstructed, gaugeDestroying,
+                                          {gaugeDraw, gaugeMouse, 0, gaugeMouseUp, 0, 0, 0, gaugePaneOpened,
+                                           gaugePaneClosed}};
 static PropertyDefinition gaugeProperties[] = {{0, "Level", "Integer", 1, AUTOMATIC, AUTOMATIC, 4, {0}}};
 static MethodDefinition gaugeMethods[] = {{gaugeReset, 0, "Reset"}, {gaugePerformAction, 0, "PerformAction"}};
 static NamedRoutine gaugeRoutines[] = {{"ResetHook", 0}};
@@ -99,7 +139,15 @@ PLUGIN_EXPORT void MORXPluginMain(Resolver resolve) {
     buildString = (BuildStringFn)resolve("MORXBuildString");
     cString = (CStringFn)resolve("StringGetCString");
     unlockString = (StringRefFn)resolve("MORXUnlockString");
-    resolverFoundAll = version && exportsFn && registerClass && extend && method && control && source && dbEngine &&
+    getBounds = (BoundsFn)resolve("GetControlBounds");
+    graphicsDC = (ObjectFn)resolve("MORXGraphicsDC");
+    controlHWND = (ObjectFn)resolve("GetControlHWND");
+    controlWindow = (ObjectFn)resolve("getControlWindow");
+    unlockObject = (ControlFn)resolve("MORXUnlockObject");
+    fillRect = (FillRectFn)resolve("RuntimeGraphicsFillRect");
+    setForeColour = (ColourSetFn)resolve("graphicsForeColorSetter");
+    resolverFoundAll = getBounds && graphicsDC && controlHWND && controlWindow && unlockObject && fillRect &&
+                       setForeColour && version && exportsFn && registerClass && extend && method && control && source && dbEngine &&
                        dbCursor && buildString && cString && unlockString && !resolve("NoSuchRoutine");
     if (!resolverFoundAll) return;
 

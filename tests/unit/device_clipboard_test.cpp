@@ -1,11 +1,15 @@
 // Clipboard objects on the real Windows clipboard: text and Mac data written
 // and read back, availability, emptying before the first write only, and the
 // text as the X side of the display sees it.
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "device_test_support.h"
 #include "io/clipboard_entry_points.h"
+#include "object/object.h"
+#include "ui/picture_object.h"
 #include "object/builtin_layouts.h"
 
 using namespace devtest;
@@ -103,6 +107,65 @@ TEST_F(DeviceClipboardTest, ObjectKeepsItOpenUntilClosedAndPicturesAreNeverWritt
     EXPECT_EQ(open(), 0);
     clipboardClose(c);
     rt::unlockObject(c);
+}
+
+// A packed 3x2 24-bit DIB whose bottom row is red; rows is what its header claims.
+std::vector<uint8_t> packedDib(int32_t rows) {
+    std::vector<uint8_t> d(40 + 12 * 2, 0);
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = 3;
+    h.biHeight = rows;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    std::memcpy(d.data(), &h, sizeof h);
+    for (int x = 0; x < 3; ++x) d[40 + x * 3 + 2] = 0xFF;
+    return d;
+}
+
+void putDib(const std::vector<uint8_t>& dib) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    std::memcpy(GlobalLock(block), dib.data(), dib.size());
+    GlobalUnlock(block);
+    SetClipboardData(CF_DIB, block);
+    CloseClipboard();
+}
+
+TEST_F(DeviceClipboardTest, PictureIsMadeFromTheClipboardsDib) {
+    putDib(packedDib(2));
+    ObjectInstance* c = make();
+    rt::ObjRef picture = rt::ObjRef::adopt(clipboardPictureGetter(c, 0));
+    ASSERT_NE(picture.get(), nullptr);
+    EXPECT_EQ(picture.get()->cls, rt::builtInClass("Picture"));
+    int w = 0, h = 0;
+    rt::pictureImageOf(picture.get())->size(&w, &h);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 3, 2);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(mem, target);
+    rt::pictureImageOf(picture.get())->draw(mem, RECT{0, 0, 3, 2}, false);
+    EXPECT_EQ(GetPixel(mem, 1, 1), RGB(255, 0, 0)) << "bottom row";
+    EXPECT_EQ(GetPixel(mem, 1, 0), RGB(0, 0, 0));
+    SelectObject(mem, old);
+    DeleteObject(target);
+    DeleteDC(mem);
+    rt::unlockObject(c);
+
+    // A header that claims more rows than the block holds, and no DIB at all.
+    putDib(packedDib(200));
+    c = make();
+    EXPECT_EQ(clipboardPictureGetter(c, 0), nullptr);
+    rt::unlockObject(c);
+    put("text only");
+    c = make();
+    EXPECT_EQ(clipboardPictureGetter(c, 0), nullptr);
+    rt::unlockObject(c);
+    EXPECT_EQ(clipboardPictureGetter(nullptr, 0), nullptr);
 }
 
 TEST_F(DeviceClipboardTest, NilObjectReadsEmpty) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "io/folder_item.h"
+#include "io/folder_item_entry_points.h"
 #include "io/movie_object.h"
 #include "io/picture_file.h"
 #include "io/quicktime_bridge.h"
@@ -144,6 +146,10 @@ TEST_F(MoviesTest, PictureFilesOpenAsBmpOrNotAtAll) {
         }
         ObjRef picture = ObjRef::adopt(rt::openPictureFile(path));
         EXPECT_EQ(picture.get() != nullptr, c.opens) << c.name;
+        ObjRef item = ObjRef::adopt(rt::newFolderItem(path));
+        ObjRef throughItem = ObjRef::adopt(FolderItemOpenImage(item.get()));
+        EXPECT_EQ(throughItem.get() != nullptr, c.opens) << c.name << " through a FolderItem";
+        EXPECT_EQ(FolderItemOpenImage(nullptr), nullptr);
         if (picture.get()) {
             EXPECT_EQ(pictureWidthGetter(picture.get(), 0), 3) << c.name;
             EXPECT_EQ(pictureHeightGetter(picture.get(), 0), 2) << c.name;

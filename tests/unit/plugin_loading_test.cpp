@@ -17,24 +17,18 @@
 #include "object/type_descriptors.h"
 #include "plugins/callback_entry_points.h"
 #include "plugins/plugin_registry.h"
+#include "plugin_test_support.h"
 
 namespace {
 
-std::string pluginPath(const char* name) { return std::string(TEST_PLUGIN_DIR) + "/plugtest_" + name + ".dll"; }
-
-template <typename T>
-T* pluginData(const char* plugin, const char* symbol) {
-    HMODULE module = GetModuleHandleA(("plugtest_" + std::string(plugin) + ".dll").c_str());
-    return module ? reinterpret_cast<T*>(GetProcAddress(module, symbol)) : nullptr;
-}
+using plugtest::pluginData;
 
 struct PluginLoadingTest : ::testing::Test {
     static std::string notADll;
 
     static void SetUpTestSuite() {
         static bool ready = [] {
-            rt::initGlobalLock();
-            rt::buildBuiltInClasses();
+            plugtest::ensureTestPluginsLoaded();
             char folder[MAX_PATH];
             GetTempPathA(MAX_PATH, folder);
             notADll = std::string(folder) + "plugtest_not_a_dll.dll";
@@ -42,8 +36,6 @@ struct PluginLoadingTest : ::testing::Test {
             DWORD written;
             WriteFile(f, "MZ but not a DLL", 16, &written, nullptr);
             CloseHandle(f);
-            for (const char* name : {"widgets_plugin", "legacy_plugin", "damaged_plugin", "noentry_plugin"})
-                rt::pluginHooks().loadPlugin(pluginPath(name).c_str());
             rt::pluginHooks().loadPlugin(notADll.c_str());
             rt::pluginHooks().loadPlugin("Z:/no/such/folder/plugin.dll");
             return true;
@@ -296,7 +288,7 @@ TEST_F(PluginLoadingTest, DamagedRegistrationsAreDroppedOneByOne) {
 }
 
 TEST_F(PluginLoadingTest, FilesThatAreNoPluginsAreSkipped) {
-    EXPECT_TRUE(diagnosed("The plug-in " + pluginPath("noentry_plugin") + " has no MORXPluginMain."));
+    EXPECT_TRUE(diagnosed("The plug-in " + plugtest::pluginPath("noentry_plugin") + " has no MORXPluginMain."));
     EXPECT_TRUE(diagnosedStart("The plug-in " + notADll + " could not be loaded"));
     EXPECT_TRUE(diagnosedStart("The plug-in Z:/no/such/folder/plugin.dll could not be loaded"));
     // Only the three real plug-ins got records; none is current any more.
