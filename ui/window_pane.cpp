@@ -15,8 +15,15 @@ std::vector<WindowPane*> described;
 bool theMdiMode = false;
 GlobalCursorProvider cursorProvider = nullptr;
 
+// The modal windows still alive: one destroyed from outside (with its owner)
+// never reaches the pane's own clean-up with its handle.
+std::vector<HWND>& liveModalStack() {
+    std::erase_if(modalStack, [](HWND h) { return !IsWindow(h); });
+    return modalStack;
+}
+
 HWND topWindowForOwner() {
-    if (!modalStack.empty()) return modalStack.front();
+    if (!liveModalStack().empty()) return modalStack.front();
     if (theMdiMode && mdiFrameWindow()) return mdiFrameWindow();
     for (WindowPane* w = windowList; w; w = w->nextWindow)
         if ((w->frameKind == 0 || w->frameKind == 8) && w->hwnd) return w->hwnd;
@@ -72,8 +79,8 @@ WindowPane* windowPaneOf(HWND handle) {
         if (w->hwnd == handle) return w;
     return nullptr;
 }
-HWND frontModalWindow() { return modalStack.empty() ? nullptr : modalStack.front(); }
-bool modalWindowUp() { return !modalStack.empty(); }
+HWND frontModalWindow() { return liveModalStack().empty() ? nullptr : modalStack.front(); }
+bool modalWindowUp() { return !liveModalStack().empty(); }
 void forgetModalWindow(HWND handle) { std::erase(modalStack, handle); }
 WindowPane* menuBarWindow() { return theMenuBarWindow; }
 WindowPane* mouseInsideWindow() { return theMouseInsideWindow; }

@@ -139,6 +139,8 @@ TEST_F(WindowInstantiationTest, FrameChoosesKindAndDefaultPlacement) {
         ASSERT_NE(w.window, nullptr);
         rt::WindowPane* p = rt::windowPaneField(w.window);
         EXPECT_EQ(p->frameKind, c.kind) << c.frame;
+        // Every window gets its native window, also after a modal one closed.
+        EXPECT_TRUE(IsWindow(p->hwnd)) << c.frame;
         EXPECT_EQ(windowPosGetter(w.window, 0), c.left) << c.frame;
         EXPECT_EQ(windowPosGetter(w.window, 1), c.top) << c.frame;
     }

@@ -24,14 +24,15 @@ inline void ensureWindowRuntime() {
         rt::initGlobalLock();
         rt::buildBuiltInClasses();
         rt::registerWindowClasses();
-        rt::resetClassTable(4);
-        rt::setClassTableEntry(kWindowClass, rt::windowClass());
-        rt::setClassTableEntry(kRectControlClass, rt::builtInClass("RectControl"));
-        rt::setClassTableEntry(kCanvasClass, rt::builtInClass("Canvas"));
-        rt::setClassTableEntry(kBinderClass, rt::builtInClass("Control"));
         return true;
     }();
     (void)ready;
+    // Suites run in between install class tables of their own.
+    rt::resetClassTable(4);
+    rt::setClassTableEntry(kWindowClass, rt::windowClass());
+    rt::setClassTableEntry(kRectControlClass, rt::builtInClass("RectControl"));
+    rt::setClassTableEntry(kCanvasClass, rt::builtInClass("Canvas"));
+    rt::setClassTableEntry(kBinderClass, rt::builtInClass("Control"));
 }
 
 // Packed integers and strings, as compiled descriptions carry them.
