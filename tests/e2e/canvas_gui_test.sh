@@ -9,29 +9,7 @@
 # screenshot of the window.
 #   canvas_gui_test.sh RUNTIME_EXE IMAGE_DIR
 set -u
-runtime=$1
-image=$2
-dir=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
-cp "$image"/*.dat "$dir"/
-cd "$dir"
-RUNTIME_MESSAGE_FILE=messages.txt WINEDEBUG=-all wine "$runtime" >/dev/null 2>&1 &
-pid=$!
-
-lines() { { tr '\r' '\n' < trace.log; } 2>/dev/null; }
-fail() { echo "FAIL: $1"; echo "--- trace.log"; lines; cat messages.txt 2>/dev/null; exit 1; }
-# Polls the trace for a line after the last one expected.
-seen=0
-expect() {
-    for _ in $(seq 200); do
-        if lines | tail -n +$((seen + 1)) | grep -qx "$1"; then
-            seen=$(lines | grep -nx "$1" | tail -1 | cut -d: -f1)
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "no line \"$1\" after line $seen"
-}
+. "$(dirname "$0")/gui_session.sh"
 # No line matching the pattern after the last one expected, after a moment.
 expect_none() {
     sleep 0.4

@@ -6,30 +6,7 @@
 # it read back from the control (trace.log, lines ended by carriage returns).
 #   controls_gui_test.sh RUNTIME_EXE IMAGE_DIR
 set -u
-runtime=$1
-image=$2
-dir=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
-cp "$image"/*.dat "$dir"/
-cd "$dir"
-RUNTIME_MESSAGE_FILE=messages.txt WINEDEBUG=-all wine "$runtime" >/dev/null 2>&1 &
-pid=$!
-
-lines() { { tr '\r' '\n' < trace.log; } 2>/dev/null; }
-fail() { echo "FAIL: $1"; echo "--- trace.log"; lines; cat messages.txt 2>/dev/null; exit 1; }
-# Polls the trace for a line; the trace is then cut, so that each step sees
-# only what it caused.
-seen=0
-expect() {
-    for _ in $(seq 200); do
-        if lines | tail -n +$((seen + 1)) | grep -qx "$1"; then
-            seen=$(lines | grep -nx "$1" | tail -1 | cut -d: -f1)
-            return 0
-        fi
-        sleep 0.05
-    done
-    fail "no line \"$1\" after line $seen"
-}
+. "$(dirname "$0")/gui_session.sh"
 # Nothing new in the trace for a moment.
 expect_quiet() {
     sleep 0.3

@@ -1,0 +1,29 @@
+# Sourced by the GUI test scripts: starts the runtime on a copy of an image's
+# development files in a fresh folder (RUNTIME_EXE IMAGE_DIR are the script's
+# arguments) and gives helpers that read the image's trace.log, whose lines end
+# with carriage returns alone.
+#   lines          the trace so far, one line each
+#   fail TEXT      reports, shows the trace and messages, and ends the test
+#   expect LINE    waits for LINE after the last line expected so far
+runtime=$1
+image=$2
+dir=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+cp "$image"/*.dat "$dir"/
+cd "$dir"
+RUNTIME_MESSAGE_FILE=messages.txt WINEDEBUG=-all wine "$runtime" >/dev/null 2>&1 &
+pid=$!
+
+lines() { { tr '\r' '\n' < trace.log; } 2>/dev/null; }
+fail() { echo "FAIL: $1"; echo "--- trace.log"; lines; cat messages.txt 2>/dev/null; exit 1; }
+seen=0
+expect() {
+    for _ in $(seq 200); do
+        if lines | tail -n +$((seen + 1)) | grep -qx "$1"; then
+            seen=$(lines | grep -nx "$1" | tail -1 | cut -d: -f1)
+            return 0
+        fi
+        sleep 0.05
+    done
+    fail "no line \"$1\" after line $seen"
+}
