@@ -33,7 +33,7 @@ cp "$build/examples/gui/gui.exe" "$gui/"
 gui_pid=$!
 window=""
 for _ in $(seq 300); do
-    window=$(xdotool search --name "Controls Example" 2>/dev/null | head -1 || true)
+    window=$(xdotool search --onlyvisible --name "Controls Example" 2>/dev/null | head -1 || true)
     [ -n "$window" ] && break
     kill -0 "$gui_pid" 2>/dev/null || break
     sleep 0.1
@@ -44,8 +44,14 @@ if [ -z "$window" ]; then
     kill "$gui_pid" 2>/dev/null || true
     exit 1
 fi
-# Return pushes the default button (Start): the timer fills the bar.
-timeout 10 xdotool windowfocus --sync "$window" key Return || true
+# Return pushes the default button (Start): the timer fills the bar. The key
+# is sent again until the example has seen it (the window may still be
+# coming up when it is first found).
+for _ in $(seq 20); do
+    timeout 10 xdotool windowfocus --sync "$window" key Return 2>/dev/null || true
+    tr '\r' '\n' < "$gui/trace.log" 2>/dev/null | grep -qx "event: Start" && break
+    sleep 0.2
+done
 sleep 1.5
 timeout 20 import -window root "$out/gui.png"
 echo "screenshot: $out/gui.png"
