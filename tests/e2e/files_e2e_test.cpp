@@ -14,12 +14,7 @@ namespace {
 
 const std::string kImages = TEST_IMAGES_DIR;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+using e2e::lines;
 
 TEST(FilesEndToEnd, WritesReadsCopiesRenamesDeletesAndLists) {
     e2e::TempFolder dir("files");

@@ -28,6 +28,8 @@ private:
 
 RunResult runImage(const std::string& exe, const std::string& folder, DWORD timeoutMs = 30000);
 std::string readFile(const std::string& path);
+// The text split at line feeds (a last line without one is kept).
+std::vector<std::string> lines(const std::string& text);
 bool fileExists(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 void copyDevelopmentFiles(const std::string& from, const std::string& to);
