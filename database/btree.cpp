@@ -147,26 +147,56 @@ bool BTreeCursor::next() {
     return false;
 }
 
+namespace {
+// Unsigned byte-string order, a proper prefix first. Keys are short, so a
+// plain loop beats a library call per entry.
+inline bool keyLess(const char* a, size_t an, std::string_view b) {
+    const size_t n = an < b.size() ? an : b.size();
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return uint8_t(a[i]) < uint8_t(b[i]);
+    return an < b.size();
+}
+}  // namespace
+
 bool BTreeCursor::seek(const Bytes& key, bool* equal) {
     if (equal) *equal = false;
     if (failed_) return false;
     path_.clear();
     uint32_t number = root_.get();
+    const std::string_view wanted(key);
+    // Row-id keys are compared where they lie in the page; other keys are built.
+    const bool rowIdKeys = shape_.leafKind != kCatalogLeafPage && shape_.keyColumns.empty();
     Bytes k;
+    std::string_view found;
     for (;;) {
         if (path_.size() > kMaxDepth) return fail();
         CachedPage* p = pageAny(number);
         if (!p) return fail();
         const uint8_t* area = p->area();
+        const char* chars = reinterpret_cast<const char*>(area);
         uint32_t used = p->used();
         if (p->kind() == kInteriorPage) {
             if (used == 0) return fail();
+            // The child is the one under the last separator below the key (or
+            // the first). When the separators after the first all have one
+            // length, as fixed-width keys give, they are searched by halves.
             uint32_t chosen = 0;
-            for (uint32_t at = 0; at < used; at += getU16(area + at)) {
-                uint32_t length = getU16(area + at);
-                k.assign(reinterpret_cast<const char*>(area) + at + kInteriorEntryHeader, length - kInteriorEntryHeader);
-                if (k < key) chosen = at;
-                else break;
+            const uint32_t first = getU16(area);
+            const uint32_t width = first < used ? getU16(area + first) : 0;
+            if (width > kInteriorEntryHeader && (used - first) % width == 0 && getU16(area + used - width) == width) {
+                uint32_t lo = 0, hi = (used - first) / width;  // separators [lo, hi) after the first
+                while (lo < hi) {
+                    const uint32_t mid = (lo + hi) / 2;
+                    if (keyLess(chars + first + mid * width + kInteriorEntryHeader, width - kInteriorEntryHeader, wanted)) lo = mid + 1;
+                    else hi = mid;
+                }
+                if (lo > 0) chosen = first + (lo - 1) * width;
+            } else {
+                for (uint32_t at = 0; at < used; at += getU16(area + at)) {
+                    uint32_t length = getU16(area + at);
+                    if (keyLess(chars + at + kInteriorEntryHeader, length - kInteriorEntryHeader, wanted)) chosen = at;
+                    else break;
+                }
             }
             path_.push_back({number, chosen});
             number = getU32(area + chosen + 8);
@@ -176,14 +206,21 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
         uint32_t at = 0;
         for (; at < used; at += getU16(area + at)) {
             if (area[at + 2] != kLive) continue;
-            if (!leafKey(area + at, getU16(area + at), k)) return fail();
-            if (!(k < key)) break;
+            const uint32_t length = getU16(area + at);
+            if (rowIdKeys) {
+                if (length < kRecordHeader) return fail();
+                found = std::string_view(chars + at + kEntryPrefix, 4);
+            } else {
+                if (!leafKey(area + at, length, k)) return fail();
+                found = k;
+            }
+            if (!keyLess(found.data(), found.size(), wanted)) break;
         }
         path_.push_back({number, at});
         state_ = at < used ? State::OnEntry : State::AtLeafEnd;
         if (equal) {
             if (state_ == State::OnEntry) {
-                *equal = k == key;
+                *equal = found == wanted;
             } else {
                 // An equal key may open the next leaf (its separator equals the key).
                 std::vector<Position> saved = path_;
@@ -332,7 +369,7 @@ BTreeCursor::InsertResult BTreeCursor::insertByKey(const Bytes& entryBytes, bool
     if (!leafKey(reinterpret_cast<const uint8_t*>(entryBytes.data()), static_cast<uint32_t>(entryBytes.size()), key))
         return InsertResult::Failed;
     bool equal = false;
-    if (!seek(key, &equal)) return InsertResult::Failed;
+    if (!seek(key, unique ? &equal : nullptr)) return InsertResult::Failed;
     if (unique && equal) return InsertResult::Duplicate;
     return insert(entryBytes) ? InsertResult::Ok : InsertResult::Failed;
 }
