@@ -127,7 +127,8 @@ SqlError DatabaseEngine::execute(const std::string& sql) {
     case Statement::AlterTableAdd: addColumn(s.table, s.columns.front()); break;
     case Statement::Insert: {
         std::vector<NamedText> values;
-        for (const auto& a : s.assignments) values.emplace_back(a.column, a.value);
+        values.reserve(s.assignments.size());
+        for (auto& a : s.assignments) values.emplace_back(std::move(a.column), std::move(a.value));
         insertRecord(s.table, values);
         break;
     }

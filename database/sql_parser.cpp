@@ -216,7 +216,7 @@ public:
         do {
             std::string name = next();
             if (!isIdentifier(name)) return err(201, "Invalid column name");
-            columns.push_back(name);
+            columns.push_back(std::move(name));
             t = next();
         } while (t == ",");
         if (t != ")") return err(200, "Expecting ')'");
@@ -226,7 +226,7 @@ public:
         do {
             std::string v = valueToken();
             if (n >= columns.size()) return err(208, "Mismatched INSERT columns");
-            s.assignments.push_back({columns[n++], v});
+            s.assignments.push_back({std::move(columns[n++]), std::move(v)});
             t = next();
         } while (t == ",");
         if (n != columns.size()) return err(208, "Mismatched INSERT columns");
@@ -270,7 +270,7 @@ public:
                 if (keywordIs(t, "count")) {
                     if (next() != "*") return err(201, "Only COUNT(*) supported");
                     item.aggregate = kAggCount;
-                    item.column = "*";
+                    item.column.assign(1, '*');
                 } else {
                     for (const auto& [name, kind] : functions)
                         if (keywordIs(t, name)) item.aggregate = kind;

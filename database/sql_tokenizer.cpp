@@ -13,34 +13,34 @@ bool endsWord(char c) {
 }  // namespace
 
 std::string SqlTokenizer::next() {
-    size_t i = 0;
-    while (i < rest_.size() && uint8_t(rest_[i]) <= 0x20) ++i;
-    if (i == rest_.size()) {
-        rest_.clear();
+    size_t i = pos_;
+    while (i < text_.size() && uint8_t(text_[i]) <= 0x20) ++i;
+    if (i == text_.size()) {
+        pos_ = i;
         return {};
     }
     std::string token;
     size_t end = i + 1;
-    char c = rest_[i];
+    char c = text_[i];
     switch (c) {
     case '<':
-        if (end < rest_.size() && (rest_[end] == '=' || rest_[end] == '>')) ++end;
-        token = rest_.substr(i, end - i);
+        if (end < text_.size() && (text_[end] == '=' || text_[end] == '>')) ++end;
+        token = text_.substr(i, end - i);
         break;
     case '>':
-        if (end < rest_.size() && rest_[end] == '=') ++end;
-        token = rest_.substr(i, end - i);
+        if (end < text_.size() && text_[end] == '=') ++end;
+        token = text_.substr(i, end - i);
         break;
     case '(': case ')': case ',': case '.': case '=':
         token = std::string(1, c);
         break;
     case '[': {
-        size_t close = rest_.find(']', end);
+        size_t close = text_.find(']', end);
         if (close == std::string::npos) {
-            token = rest_.substr(end);
-            end = rest_.size();
+            token = text_.substr(end);
+            end = text_.size();
         } else {
-            token = rest_.substr(end, close - end);
+            token = text_.substr(end, close - end);
             end = close + 1;
         }
         break;
@@ -48,9 +48,9 @@ std::string SqlTokenizer::next() {
     case '\'': {
         token = "'";
         for (;;) {
-            if (end >= rest_.size()) break;
-            if (rest_[end] == '\'') {
-                if (end + 1 < rest_.size() && rest_[end + 1] == '\'') {
+            if (end >= text_.size()) break;
+            if (text_[end] == '\'') {
+                if (end + 1 < text_.size() && text_[end + 1] == '\'') {
                     token += '\'';
                     end += 2;
                     continue;
@@ -58,20 +58,20 @@ std::string SqlTokenizer::next() {
                 ++end;
                 break;
             }
-            token += rest_[end++];
+            token += text_[end++];
         }
         token += '\'';
         break;
     }
     default:
         if (isDigit(c) || c == '-') {
-            while (end < rest_.size() && (isDigit(rest_[end]) || rest_[end] == '.')) ++end;
+            while (end < text_.size() && (isDigit(text_[end]) || text_[end] == '.')) ++end;
         } else {
-            while (end < rest_.size() && !endsWord(rest_[end])) ++end;
+            while (end < text_.size() && !endsWord(text_[end])) ++end;
         }
-        token = rest_.substr(i, end - i);
+        token = text_.substr(i, end - i);
     }
-    rest_.erase(0, end);
+    pos_ = end;
     return token;
 }
 

@@ -10,14 +10,21 @@ namespace rt::db {
 
 class SqlTokenizer {
 public:
-    explicit SqlTokenizer(std::string text) : rest_(std::move(text)) {}
+    explicit SqlTokenizer(std::string text) : text_(std::move(text)) {}
     std::string next();
     // Puts a token back: the remaining text becomes token, one blank, the old rest.
-    void putBack(const std::string& token) { rest_ = token + " " + rest_; }
-    const std::string& rest() const { return rest_; }
+    void putBack(const std::string& token) {
+        std::string joined = token;
+        joined += ' ';
+        joined.append(text_, pos_, std::string::npos);
+        text_ = std::move(joined);
+        pos_ = 0;
+    }
+    std::string rest() const { return text_.substr(pos_); }
 
 private:
-    std::string rest_;
+    std::string text_;
+    size_t pos_ = 0;  // the remaining text starts here
 };
 
 bool isQuoted(const std::string& token);
