@@ -4,6 +4,8 @@
 
 #include "loader/resource_block.h"
 #include "loader/runtime_instance.h"
+#include "ui/window_pane.h"
+#include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 
 namespace rt {
@@ -65,6 +67,40 @@ ObjectInstance* newMouseCursorFromResource(int n) { return newMouseCursorObject(
 HCURSOR cursorHandleOf(const ObjectInstance* mouseCursor) {
     return mouseCursor ? field<HCURSOR>(mouseCursor, layout::mouseCursor::Cursor) : nullptr;
 }
+
+namespace {
+// The application's global cursor: a reference keeps its handle alive (and is
+// never given back at exit, when the runtime's memory may be gone).
+ObjectInstance* applicationCursor = nullptr;
+
+HCURSOR applicationCursorHandle() { return cursorHandleOf(applicationCursor); }
+
+// Shows the cursor rule's answer at once when the pointer is over one of this
+// thread's windows, instead of waiting for the next mouse move.
+void refreshCursorUnderPointer() {
+    POINT p;
+    if (!GetCursorPos(&p)) return;
+    HWND under = WindowFromPoint(p);
+    if (!under || GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return;
+    LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+    SendMessageA(under, WM_SETCURSOR, WPARAM(under), MAKELPARAM(LOWORD(hit), WM_MOUSEMOVE));
+}
+}  // namespace
+
+}  // namespace rt
+
+using namespace rt;
+
+extern "C" void appMouseCursorSetter(ObjectInstance* application, int32_t offset, ObjectInstance* cursor) {
+    static ClassRecord* cursorClass = builtInClass("MouseCursor");
+    if (cursor && !objectIsa(cursor, cursorClass)) cursor = nullptr;
+    if (application) objectAssign(&field<ObjectInstance*>(application, offset ? offset : layout::application::MouseCursor), cursor);
+    objectAssign(&applicationCursor, cursor);
+    setGlobalCursorProvider(&applicationCursorHandle);
+    refreshCursorUnderPointer();
+}
+
+namespace rt {
 
 void mouseCursorDestructor(ObjectInstance* mouseCursor, ClassRecord*) {
     HCURSOR& cursor = field<HCURSOR>(mouseCursor, layout::mouseCursor::Cursor);

@@ -42,3 +42,7 @@ HCURSOR cursorHandleOf(const ObjectInstance* mouseCursor);
 void mouseCursorDestructor(ObjectInstance* mouseCursor, ClassRecord* cls);
 
 }  // namespace rt
+
+// The application's MouseCursor property: the cursor shown over every window
+// of the application until it is set to nil.
+extern "C" void appMouseCursorSetter(ObjectInstance* application, int32_t offset, ObjectInstance* cursor);

@@ -8,7 +8,12 @@
 #include "loader/resource_block.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
+#include "io/keyboard_mouse.h"
+#include "object/builtin_layouts.h"
+#include "object/string_value.h"
 #include "ui/mouse_cursor.h"
+#include "ui/ui_objects.h"
+#include "window_test_support.h"
 
 namespace {
 
@@ -76,6 +81,42 @@ TEST(Cursors, FromTheResourceBlock) {
     rt::resetResourceBlock();
     rt::setResourceBlock("", 0);
     DeleteFileA(file.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+struct ApplicationCursorTest : wintest::WindowTest {};
+
+HCURSOR cursorAfterSetCursorMessage(HWND hwnd) {
+    SetCursor(nullptr);
+    SendMessageA(hwnd, WM_SETCURSOR, WPARAM(hwnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+}
+
+// The application's cursor wins over every window while it is set; nil, or
+// an object that is not a MouseCursor, gives the windows their own cursors.
+TEST_F(ApplicationCursorTest, GlobalCursorRulesTheClientAreaUntilCleared) {
+    rt::Str title("Cursor");
+    auto* window = new rt::WindowPane(title.get(), rt::PaneBounds{100, 100, 200, 300}, 0, true, nullptr, false, false);
+    rt::ObjRef app = rt::ObjRef::adopt(rt::newObject(rt::builtInClass("Application")));
+    rt::ObjRef watch = rt::ObjRef::adopt(getWatchCursor());
+    const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW), wait = LoadCursorA(nullptr, IDC_WAIT);
+
+    appMouseCursorSetter(app.get(), 0, watch.get());
+    EXPECT_EQ(rt::fieldAt<ObjectInstance*>(app.get(), rt::layout::application::MouseCursor), watch.get());
+    EXPECT_EQ(cursorAfterSetCursorMessage(window->hwnd), wait);
+
+    rt::ObjRef notACursor = rt::ObjRef::adopt(rt::newObject(rt::builtInClass("Application")));
+    appMouseCursorSetter(app.get(), 0, notACursor.get());
+    EXPECT_EQ(rt::fieldAt<ObjectInstance*>(app.get(), rt::layout::application::MouseCursor), nullptr);
+    EXPECT_EQ(cursorAfterSetCursorMessage(window->hwnd), arrow);
+
+    appMouseCursorSetter(app.get(), 0, watch.get());
+    appMouseCursorSetter(app.get(), 0, nullptr);
+    EXPECT_EQ(cursorAfterSetCursorMessage(window->hwnd), arrow);
+    window->Close();
 }
 
 }  // namespace
