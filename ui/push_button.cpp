@@ -17,6 +17,9 @@ Pane* PushButtonPane::Create(ObjectInstance* control, WindowPane* window) {
         pane->Close();
         return nullptr;
     }
+    // A button made with Default set shows the default style at once, not
+    // only after the first focus change.
+    if (boolField(control, L::Default)) updateEffectiveDefaultButton(pane);
     return pane;
 }
 

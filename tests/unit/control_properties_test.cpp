@@ -101,6 +101,9 @@ TEST_F(ControlPropertiesTest, PushButtonCaptionDefaultAndCancelReachTheButton) {
     auto isDefault = [](ObjectInstance* b) { return (GetWindowLongA(handleOf(b), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON; };
     EXPECT_EQ(windowText(handleOf(ok)), "OK");
     EXPECT_EQ(pushButtonDefaultGetter(ok, 0), 1);
+    // A button made with Default set shows the default style from the start.
+    EXPECT_TRUE(isDefault(ok));
+    EXPECT_FALSE(isDefault(stop));
 
     Str caption("Go on");
     pushButtonTitleSetter(stop, 0, caption.get());
