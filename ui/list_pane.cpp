@@ -657,8 +657,20 @@ bool ListPane::KeyDown(int key, int, int modifiers) {
     case 12: ScrollTo(firstVisible_ + VisibleRows()); return true;
     case 30: MoveSelection(-1, modifiers); return true;
     case 31: MoveSelection(1, modifiers); return true;
+    // The left and right arrows (which arrive untranslated) and the command
+    // codes 28 and 29 collapse and expand the selected folder.
+    case 28: case 37: return ExpandSelectedFolder(false);
+    case 29: case 39: return ExpandSelectedFolder(true);
     default: return false;
     }
+}
+
+bool ListPane::ExpandSelectedFolder(bool expand) {
+    const int row = model_.firstSelected();
+    if (!Hierarchical() || row < 0 || row >= RowCount()) return false;
+    if (model_.row(row).kind != (expand ? kCollapsedFolder : kExpandedFolder)) return false;
+    SetExpanded(row, expand);
+    return true;
 }
 
 void ListPane::Scroll(int code, int position) {

@@ -89,6 +89,8 @@ public:
 private:
     bool Multiple() const;
     bool Hierarchical() const;
+    // Expands or collapses the selected row when it is a folder; false otherwise.
+    bool ExpandSelectedFolder(bool expand);
     bool HasHeading() const;
     int HeadingHeight() const;
     int ColumnWidth(int column) const;

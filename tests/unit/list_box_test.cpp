@@ -242,6 +242,24 @@ TEST_F(ListBoxTest, CollapsingAFolderRemovesItsChildren) {
     EXPECT_EQ(text(RuntimeGetRow(w.list, 1)), "B");
 }
 
+TEST_F(ListBoxTest, ArrowKeysCollapseAndExpandTheSelectedFolder) {
+    ListWindow w({{"Width", "200"}, {"Height", "200"}, {"Hierarchical", "True"}});
+    Str a("A");
+    RuntimeListAddParent(w.list, a.get());
+    w.add({"plain"});
+    rt::ListPane* p = w.pane();
+    listSelectionSetter(w.list, 0, 0);
+    const int kLeft = 37, kRight = 39;
+    EXPECT_FALSE(p->KeyDown(kLeft, 0, 0)) << "a collapsed folder cannot collapse";
+    EXPECT_TRUE(p->KeyDown(kRight, 0, 0));
+    EXPECT_EQ(listGetExpanded(w.list, 0), 1);
+    EXPECT_FALSE(p->KeyDown(kRight, 0, 0));
+    EXPECT_TRUE(p->KeyDown(kLeft, 0, 0));
+    EXPECT_EQ(listGetExpanded(w.list, 0), 0);
+    listSelectionSetter(w.list, 0, 1);
+    EXPECT_FALSE(p->KeyDown(kRight, 0, 0)) << "a plain row is left alone";
+}
+
 TEST_F(ListBoxTest, SortingKeepsEachFolderWithItsChildren) {
     ListWindow w({{"Width", "200"}, {"Height", "200"}, {"Hierarchical", "True"}});
     Str c("c"), a("a");
