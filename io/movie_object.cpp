@@ -116,4 +116,8 @@ int32_t mediaControllerHeightGetter(ObjectInstance*, int32_t) { return 0; }
 
 ObjectInstance* openURLMovie(StringValue*) { return nullptr; }
 
+// Movie files open only through the movie library, which this runtime never
+// uses: like a URL, a movie file gives nil (applications test for it).
+ObjectInstance* FolderItemOpenMovie(ObjectInstance*) { return nullptr; }
+
 }  // extern "C"

@@ -50,4 +50,5 @@ ObjectInstance* mediaGetBoundPart(ObjectInstance* player, StringValue* name);
 int32_t mediaControllerWidthGetter(ObjectInstance* player, int32_t param);
 int32_t mediaControllerHeightGetter(ObjectInstance* player, int32_t param);
 ObjectInstance* openURLMovie(StringValue* url);
+ObjectInstance* FolderItemOpenMovie(ObjectInstance* item);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "io/folder_item.h"
 #include "menu_test_support.h"
 #include "ui/edit_field_pane.h"
 #include "ui/menu_commands.h"
@@ -18,6 +19,8 @@ using rt::Str;
 using Props = std::vector<std::pair<std::string, std::string>>;
 
 extern "C" {
+void FolderItemOpenStyledEditField(ObjectInstance*, ObjectInstance*);
+void FolderItemSaveStyledEditField(ObjectInstance*, ObjectInstance*);
 StringValue* editTextGetter(ObjectInstance*, int32_t);
 void editTextSetter(ObjectInstance*, int32_t, StringValue*);
 int32_t editSelStartGetter(ObjectInstance*, int32_t);
@@ -337,20 +340,25 @@ TEST_F(EditFieldTest, FocusedFieldServesEditCommandsBeforeAnyoneElse) {
     EXPECT_FALSE(command("EditCut"));
 }
 
-TEST_F(EditFieldTest, LoadAndSaveAnswerMinusOneForFilesThatCannotOpen) {
+TEST_F(EditFieldTest, FolderItemsLoadAndSaveTheFieldsText) {
     ObjectInstance* f = makeField({{"Styled", "True"}, {"Text", "saved words"}});
     ASSERT_NE(f, nullptr);
     rt::EditFieldPane* pane = paneOf(f);
     char path[MAX_PATH];
     GetTempPathA(MAX_PATH, path);
     std::string file = std::string(path) + "edit_field_test.txt";
-    ASSERT_EQ(pane->SaveFile(file.c_str()), 0);
+    rt::ObjRef item = rt::ObjRef::adopt(rt::newFolderItem(file));
+    FolderItemSaveStyledEditField(item.get(), f);
     Str other("other");
     editTextSetter(f, 0, other.get());
-    ASSERT_EQ(pane->LoadFile(file.c_str()), 0);
+    FolderItemOpenStyledEditField(item.get(), f);
     EXPECT_EQ(text(editTextGetter(f, 0)), "saved words");
+    FolderItemOpenStyledEditField(item.get(), nullptr);
+    FolderItemSaveStyledEditField(nullptr, f);
     DeleteFileA(file.c_str());
+    // A file that cannot be opened answers -1 and leaves the text alone.
     EXPECT_EQ(pane->LoadFile((std::string(path) + "no\\such\\file.txt").c_str()), -1);
+    FolderItemOpenStyledEditField(item.get(), f);
     EXPECT_EQ(text(editTextGetter(f, 0)), "saved words");
 }
 

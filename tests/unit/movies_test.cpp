@@ -64,6 +64,8 @@ TEST_F(MoviesTest, MovieSizesAreZeroAndPlayersStayEmpty) {
         EXPECT_EQ(getter(movie.get(), 0), 0);
     rt::Str url("http://127.0.0.1/clip.mov");
     EXPECT_EQ(openURLMovie(url.get()), nullptr);
+    ObjRef file = ObjRef::adopt(rt::newFolderItem("C:\\windows\\clip.mov"));
+    EXPECT_EQ(FolderItemOpenMovie(file.get()), nullptr);
 
     ObjRef player = ObjRef::adopt(rt::newObject(rt::builtInClass("MoviePlayer")));
     EXPECT_EQ(mediaControllerWidthGetter(player.get(), 0), 0);
