@@ -171,6 +171,26 @@ void appendKeyPart(const Value& v, Bytes& key) {
     }
 }
 
+namespace {
+// The key part of a stored field, built from its bytes: integers and texts,
+// the usual key columns, without decoding them first.
+void appendStoredKeyPart(uint8_t type, const uint8_t* p, uint32_t width, Bytes& key) {
+    switch (type) {
+    case kTypeSmallInt: case kTypeInteger: case kTypeLongVarChar: case kTypeLongVarBinary:
+        key.push_back('\1');
+        key.push_back(char(p[0] ^ 0x80));  // signed values sort numerically
+        key.append(reinterpret_cast<const char*>(p) + 1, width - 1);
+        return;
+    case kTypeVarChar: case kTypeForeignText:
+        key.push_back('\1');
+        for (uint32_t i = 4; i < width; ++i) key.push_back(char(keyUpper(p[i])));
+        key.push_back('\0');
+        return;
+    default: appendKeyPart(decodeValue(type, p, width), key); return;
+    }
+}
+}  // namespace
+
 bool recordKey(const uint8_t* entry, uint32_t length, const std::vector<uint8_t>& keyColumns, Bytes& key) {
     key.clear();
     if (length < kRecordHeader) return false;
@@ -179,9 +199,15 @@ bool recordKey(const uint8_t* entry, uint32_t length, const std::vector<uint8_t>
         return true;
     }
     for (uint8_t column : keyColumns) {
-        Value v;
-        if (!readColumn(entry, length, column, v)) return false;
-        appendKeyPart(v, key);
+        bool found = false;
+        const bool ok = walkFields(entry, length, [&](uint8_t c, uint8_t type, const uint8_t* p, uint32_t width) {
+            if (c != column) return true;
+            appendStoredKeyPart(type, p, width, key);
+            found = true;
+            return false;
+        });
+        if (!ok) return false;
+        if (!found) key.push_back('\0');  // no field: NULL
     }
     return true;
 }
