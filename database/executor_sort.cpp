@@ -69,8 +69,9 @@ void SortCursor::sortList() {
 
 bool SortCursor::spill() {
     sortList();
-    auto run = std::make_unique<SortRun>();
-    bool ok = run->create();
+    RunFile* file = runFile(0);
+    auto run = file ? std::make_unique<SortRun>(*file) : nullptr;
+    bool ok = run != nullptr;
     for (size_t i = 0; ok && i < list_.size(); ++i) ok = run->append(list_[i]);
     if (!ok || !run->finishWriting()) {
         // Keep sorting in memory rather than lose rows; tied rows go back to
@@ -86,6 +87,19 @@ bool SortCursor::spill() {
     return true;
 }
 
+RunFile* SortCursor::runFile(int level) {
+    if (size_t(level) >= runFiles_.size()) runFiles_.resize(level + 1);
+    auto& file = runFiles_[level];
+    if (!file) {
+        file = std::make_unique<RunFile>();
+        if (!file->file.createTemporary()) {
+            file.reset();
+            return nullptr;
+        }
+    }
+    return file.get();
+}
+
 SortCursor::Source SortCursor::sourceOf(SortRun* run) {
     Source s;
     s.run = run;
@@ -94,12 +108,36 @@ SortCursor::Source SortCursor::sourceOf(SortRun* run) {
     return s;
 }
 
-SortCursor::Source* SortCursor::smallest(std::vector<Source>& sources) {
-    // On a tie the newest source (the later one) wins.
-    Source* best = nullptr;
-    for (Source& s : sources)
-        if (s.hasHead && (!best || compareRows(s.head, best->head) <= 0)) best = &s;
-    return best;
+namespace {
+// Heap order of source indexes: true when a's head comes after b's; on a tie
+// the newer source (the larger index) comes first.
+template <typename Compare>
+auto laterThan(std::vector<SortCursor::Source>& sources, Compare compareRows) {
+    return [&sources, compareRows](int a, int b) {
+        const int c = compareRows(sources[a].head, sources[b].head);
+        return c ? c > 0 : a < b;
+    };
+}
+}  // namespace
+
+void SortCursor::startMerge(Merge& merge) {
+    merge.heap.clear();
+    for (size_t i = 0; i < merge.sources.size(); ++i)
+        if (merge.sources[i].hasHead) merge.heap.push_back(int(i));
+    std::make_heap(merge.heap.begin(), merge.heap.end(), laterThan(merge.sources, rowOrder()));
+}
+
+SortCursor::Source* SortCursor::pop(Merge& merge) {
+    if (merge.heap.empty()) return nullptr;
+    std::pop_heap(merge.heap.begin(), merge.heap.end(), laterThan(merge.sources, rowOrder()));
+    return &merge.sources[merge.heap.back()];
+}
+
+void SortCursor::refill(Merge& merge) {
+    Source& source = merge.sources[merge.heap.back()];
+    advance(source);
+    if (source.hasHead) std::push_heap(merge.heap.begin(), merge.heap.end(), laterThan(merge.sources, rowOrder()));
+    else merge.heap.pop_back();
 }
 
 void SortCursor::mergeFullLevels() {
@@ -109,15 +147,17 @@ void SortCursor::mergeFullLevels() {
         const size_t first = runs_.size() - kMergeFanIn;
         const int level = runs_.back().level;
         if (runs_[first].level != level) return;
-        std::vector<Source> sources;
+        Merge merge;
         uint64_t expected = 0, taken = 0;
         for (size_t i = first; i < runs_.size(); ++i) {
-            sources.push_back(sourceOf(runs_[i].store.get()));
+            merge.sources.push_back(sourceOf(runs_[i].store.get()));
             expected += runs_[i].store->rowCount();
         }
-        auto merged = std::make_unique<SortRun>();
-        bool ok = merged->create();
-        for (Source* s; ok && (s = smallest(sources)); advance(*s), ++taken) ok = merged->append(s->head);
+        startMerge(merge);
+        RunFile* file = runFile(level + 1);
+        auto merged = file ? std::make_unique<SortRun>(*file) : nullptr;
+        bool ok = merged != nullptr;
+        for (Source* s; ok && (s = pop(merge)); refill(merge), ++taken) ok = merged->append(s->head);
         if (!ok || taken != expected || !merged->finishWriting()) {
             // The inputs stay and are merged when the result is read.
             for (size_t i = first; i < runs_.size(); ++i) runs_[i].store->rewind();
@@ -130,9 +170,10 @@ void SortCursor::mergeFullLevels() {
 }
 
 void SortCursor::startReading() {
-    sources_.clear();
-    for (Run& run : runs_) sources_.push_back(sourceOf(run.store.get()));
-    sources_.push_back(sourceOf(nullptr));  // the list, newest of all
+    result_.sources.clear();
+    for (Run& run : runs_) result_.sources.push_back(sourceOf(run.store.get()));
+    result_.sources.push_back(sourceOf(nullptr));  // the list, newest of all
+    startMerge(result_);
 }
 
 void SortCursor::advance(Source& source) {
@@ -145,18 +186,19 @@ void SortCursor::advance(Source& source) {
 }
 
 bool SortCursor::next() {
-    Source* best = smallest(sources_);
+    Source* best = pop(result_);
     onRow_ = best != nullptr;
     if (!onRow_) {
         // Exhausted: the runs' temporary files are no longer needed.
-        sources_.clear();
+        result_ = Merge();
         runs_.clear();
+        runFiles_.clear();
         list_.clear();
         return false;
     }
     current_.swap(best->head);
     if (best->run) best->head.resize(names_.size());
-    advance(*best);
+    refill(result_);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Sorting cursor (ORDER BY, and GROUP BY before grouping). Rows are taken into
 // an in-memory list until a byte budget is spent; then the list is sorted and
 // written out as a sorted run in a temporary file and the budget starts over.
+// Runs of one merge level share one file.
 // Whenever kMergeFanIn runs of the same size exist they are merged into one, so
 // every row is rewritten only a logarithmic number of times; the result is read
 // by merging the remaining runs and the list.
@@ -26,7 +27,7 @@ int compareValues(const Value& a, const Value& b);
 class SortCursor : public RowCursor {
 public:
     static constexpr uint32_t kValueBudget = 64000;
-    static constexpr size_t kMergeFanIn = 8;
+    static constexpr size_t kMergeFanIn = 64;
 
     SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount,
                uint32_t budget = kValueBudget);
@@ -39,17 +40,18 @@ public:
     // How many runs were written to temporary files while sorting.
     int runsWritten() const { return runsWritten_; }
 
-private:
-    struct Run {
-        std::unique_ptr<SortRun> store;
-        int level = 0;  // a run of level n holds the rows of kMergeFanIn^n lists
-    };
-    // One input of the final merge: a run, or the in-memory list.
+    // One input of a merge: a run, or the in-memory list.
     struct Source {
         SortRun* run = nullptr;
         size_t listPosition = 0;
         SortRow head;
         bool hasHead = false;
+    };
+
+private:
+    struct Run {
+        std::unique_ptr<SortRun> store;
+        int level = 0;  // a run of level n holds the rows of kMergeFanIn^n lists
     };
 
     int compareRows(const SortRow& a, const SortRow& b) const;
@@ -60,8 +62,24 @@ private:
     bool spill();
     // Merges the newest runs into one while kMergeFanIn of them share a level.
     void mergeFullLevels();
+    // The run file of a level, made on first use; nullptr when no temporary
+    // file can be made.
+    RunFile* runFile(int level);
+    // Sources merged through a heap of their indexes: the smallest head on
+    // top and, on a tie, the newest (later) source.
+    struct Merge {
+        std::vector<Source> sources;
+        std::vector<int> heap;
+    };
     Source sourceOf(SortRun* run);  // nullptr: the list
-    Source* smallest(std::vector<Source>& sources);
+    void startMerge(Merge& merge);
+    // Takes the source whose head comes next off the heap (nullptr at the end);
+    // once its head is used, refill moves it on and puts it back.
+    Source* pop(Merge& merge);
+    void refill(Merge& merge);
+    auto rowOrder() const {
+        return [this](const SortRow& a, const SortRow& b) { return compareRows(a, b); };
+    }
     void startReading();
     void advance(Source& source);
 
@@ -73,8 +91,11 @@ private:
     bool spillFailed_ = false;
     int runsWritten_ = 0;
     std::vector<SortRow> list_;
+    // One temporary file per merge level, holding that level's runs; declared
+    // before the runs, which must go first.
+    std::vector<std::unique_ptr<RunFile>> runFiles_;
     std::vector<Run> runs_;  // oldest first
-    std::vector<Source> sources_;
+    Merge result_;
     SortRow current_;
     bool onRow_ = false;
 };

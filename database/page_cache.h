@@ -1,6 +1,8 @@
 // Page cache: every page read or made during the life of a database handle,
-// in 32 hash chains keyed by page number modulo 32. Pages are never evicted,
-// so a pointer to a cached page stays valid until the cache is cleared.
+// in hash chains keyed by page number modulo the chain count. There are 32
+// chains to begin with; they grow with the cache so that a large database
+// does not make every lookup walk a long chain. Pages are never evicted, so a
+// pointer to a cached page stays valid until the cache is cleared.
 #pragma once
 
 #include <array>
@@ -28,7 +30,11 @@ struct CachedPage {
 
 class PageCache {
 public:
-    static constexpr int kChains = 32;
+    static constexpr size_t kInitialChains = 32;
+
+    PageCache() : chains_(kInitialChains, nullptr) {}
+    PageCache(const PageCache&) = delete;
+    PageCache& operator=(const PageCache&) = delete;
 
     CachedPage* find(uint32_t number) const;
     // Enters a page at the head of its chain; the cache owns it from then on.
@@ -41,7 +47,10 @@ public:
     ~PageCache() { clear(); }
 
 private:
-    std::array<CachedPage*, kChains> chains_{};
+    void grow();
+
+    std::vector<CachedPage*> chains_;
+    size_t count_ = 0;
 };
 
 // Holds a pin on a cached page while in scope.

@@ -1,5 +1,6 @@
 #include "database/sort_run.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rt::db {
@@ -41,45 +42,52 @@ uint32_t valueBytes(const Value& v, char* out) {
     }
 }
 
-bool valueFromBytes(uint16_t type, const char* p, uint32_t length, Value& v) {
-    v = Value();
-    v.type = uint8_t(type);
-    auto need = [&](uint32_t n) { return length == n; };
+bool isByteValue(uint16_t type) {
     switch (type) {
-    case kTypeNull: return need(0);
+    case kTypeNull: case kTypeSmallInt: case kTypeInteger: case kTypeBoolean:
+    case kTypeFloat: case kTypeDouble: case kTypeDate: case kTypeTime:
+        return false;
+    default: return true;
+    }
+}
+
+// A fixed-width value from its bytes; false when the length does not fit the type.
+bool fixedValueFromBytes(uint16_t type, const char* p, uint32_t length, Value& v) {
+    v.type = uint8_t(type);
+    v.text.clear();
+    switch (type) {
+    case kTypeNull: return length == 0;
     case kTypeSmallInt: {
-        if (!need(2)) return false;
+        if (length != 2) return false;
         int16_t x;
         std::memcpy(&x, p, 2);
         v.integer = x;
         return true;
     }
     case kTypeInteger:
-        if (!need(4)) return false;
+        if (length != 4) return false;
         std::memcpy(&v.integer, p, 4);
         return true;
     case kTypeBoolean:
-        if (!need(1)) return false;
+        if (length != 1) return false;
         v.integer = p[0];
         return true;
     case kTypeFloat: {
-        if (!need(4)) return false;
+        if (length != 4) return false;
         float x;
         std::memcpy(&x, p, 4);
         v.real = x;
         return true;
     }
     case kTypeDouble:
-        if (!need(8)) return false;
+        if (length != 8) return false;
         std::memcpy(&v.real, p, 8);
         return true;
     case kTypeDate: case kTypeTime:
-        if (!need(6)) return false;
+        if (length != 6) return false;
         std::memcpy(v.parts, p, 6);
         return true;
-    default:
-        v.text.assign(p, length);
-        return true;
+    default: return false;
     }
 }
 
@@ -91,9 +99,17 @@ uint32_t sortRowSize(const SortRow& row) {
     return size;
 }
 
-bool SortRun::create() {
-    buffer_.assign(kBufferSize, '\0');
-    return file_.createTemporary();
+SortRun::SortRun(RunFile& file) : file_(file), start_(file.end), buffer_(kBufferSize, '\0') { ++file_.runs; }
+
+SortRun::~SortRun() {
+    if (--file_.runs == 0) file_.end = 0;
+}
+
+bool SortRun::writeBytes(const char* bytes, uint32_t count) {
+    if (uint64_t(start_) + bytes_ + count > 0xFFFFFFFFu || !file_.file.writeAt(start_ + bytes_, bytes, count))
+        return !(failed_ = true);
+    bytes_ += count;
+    return true;
 }
 
 bool SortRun::append(const SortRow& row) {
@@ -108,7 +124,7 @@ bool SortRun::append(const SortRow& row) {
             std::memcpy(&bytes[0], &type, 2);
             std::memcpy(&bytes[2], &length, 4);
             valueBytes(v, &bytes[kColumnHeader]);
-            if (!file_.write(bytes.data(), uint32_t(bytes.size()))) return !(failed_ = true);
+            if (!writeBytes(bytes.data(), uint32_t(bytes.size()))) return false;
             continue;
         }
         char* p = &buffer_[bufferUsed_];
@@ -122,18 +138,20 @@ bool SortRun::append(const SortRow& row) {
 }
 
 bool SortRun::flushWrites() {
-    if (bufferUsed_ && !file_.write(buffer_.data(), bufferUsed_)) failed_ = true;
+    if (bufferUsed_ && !writeBytes(buffer_.data(), bufferUsed_)) return false;
     bufferUsed_ = 0;
     return !failed_;
 }
 
 bool SortRun::finishWriting() {
-    return flushWrites() && rewind();
+    if (!flushWrites()) return false;
+    file_.end = start_ + bytes_;
+    return rewind();
 }
 
 bool SortRun::rewind() {
-    if (failed_ || !file_.seek(0)) return !(failed_ = true);
-    bufferUsed_ = bufferOffset_ = 0;
+    if (failed_) return false;
+    bufferUsed_ = bufferOffset_ = readPosition_ = 0;
     rowsRead_ = 0;
     return true;
 }
@@ -142,9 +160,10 @@ bool SortRun::readBytes(void* out, uint32_t count) {
     char* to = static_cast<char*>(out);
     while (count) {
         if (bufferOffset_ == bufferUsed_) {
-            uint32_t got = 0;
-            if (!file_.read(&buffer_[0], kBufferSize, &got) || got == 0) return false;
-            bufferUsed_ = got;
+            const uint32_t chunk = std::min(kBufferSize, bytes_ - readPosition_);
+            if (chunk == 0 || !file_.file.readAt(start_ + readPosition_, &buffer_[0], chunk)) return false;
+            readPosition_ += chunk;
+            bufferUsed_ = chunk;
             bufferOffset_ = 0;
         }
         uint32_t n = std::min(count, bufferUsed_ - bufferOffset_);
@@ -158,13 +177,20 @@ bool SortRun::readBytes(void* out, uint32_t count) {
 
 bool SortRun::read(SortRow& row) {
     if (failed_ || rowsRead_ >= rows_) return false;
-    std::string bytes;
     for (Value& v : row) {
         uint16_t type;
         uint32_t length;
         if (!readBytes(&type, 2) || !readBytes(&length, 4)) return !(failed_ = true);
-        bytes.resize(length);
-        if ((length && !readBytes(&bytes[0], length)) || !valueFromBytes(type, bytes.data(), length, v))
+        if (isByteValue(type)) {
+            // Straight into the value's own buffer, which keeps its capacity
+            // from row to row.
+            v.type = uint8_t(type);
+            v.text.resize(length);
+            if (length && !readBytes(&v.text[0], length)) return !(failed_ = true);
+            continue;
+        }
+        char bytes[8];
+        if (length > sizeof bytes || !readBytes(bytes, length) || !fixedValueFromBytes(type, bytes, length, v))
             return !(failed_ = true);
     }
     ++rowsRead_;
