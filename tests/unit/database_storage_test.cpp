@@ -38,36 +38,29 @@ TEST(DatabaseStorage, NewFileHoldsHeaderCatalogAndThreeSystemRoots) {
 }
 
 TEST(DatabaseStorage, RecordsAndKeysHaveTheirFixedBytes) {
-    struct Case { Value value; const char* record; const char* key; };
+    using namespace std::string_literals;
+    // The fields after the 10-byte record header, and the key built from them.
+    struct Case { Value value; std::string fields; std::string key; };
     const Case cases[] = {
-        {Value::ofInteger(-2, kTypeSmallInt), "\x00\x02\xFF\xFE", "\x01\x7F\xFE"},
-        {Value::ofInteger(1), "\x00\x03\x00\x00\x00\x01", "\x01\x80\x00\x00\x01"},
-        {Value::ofText("ab"), "\x00\x05\x00\x00\x00\x02" "ab", "\x01" "AB\x00"},
-        {Value::ofParts(kTypeDate, 2000, 1, 2), "\x00\x08\x07\xD0\x00\x01\x00\x02", "\x01\x07\xD0\x00\x01\x00\x02"},
-        {Value::ofInteger(1, kTypeBoolean), "\x00\x0C\x01", "\x01\x01"},
-        {Value::ofReal(1.0), "\x00\x07\x3F\xF0\x00\x00\x00\x00\x00\x00", "\x01\x80\x00\x00\x00\x00\x00\xF0\x3F"},
-        {Value(), "", "\x00"},
+        {Value::ofInteger(-2, kTypeSmallInt), "\x00\x02\xFF\xFE"s, "\x01\x7F\xFE"s},
+        {Value::ofInteger(1), "\x00\x03\x00\x00\x00\x01"s, "\x01\x80\x00\x00\x01"s},
+        {Value::ofText("ab"), "\x00\x05\x00\x00\x00\x02" "ab"s, "\x01" "AB\x00"s},
+        {Value::ofParts(kTypeDate, 2000, 1, 2), "\x00\x08\x07\xD0\x00\x01\x00\x02"s, "\x01\x07\xD0\x00\x01\x00\x02"s},
+        {Value::ofInteger(1, kTypeBoolean), "\x00\x0C\x01"s, "\x01\x01"s},
+        {Value::ofReal(1.0), "\x00\x07\x3F\xF0\x00\x00\x00\x00\x00\x00"s, "\x01\x80\x00\x00\x00\x00\x00\xF0\x3F"s},
+        {Value(), ""s, "\x00"s},  // NULL has no field at all
     };
     for (const auto& c : cases) {
         Bytes record = encodeRecord(7, {{0, c.value}});
-        size_t recordSize = 10 + std::char_traits<char>::length(c.record);
-        if (c.value.type == kTypeSmallInt || c.value.type == kTypeInteger || c.value.type == kTypeDate ||
-            c.value.type == kTypeBoolean || c.value.type == kTypeDouble || c.value.type == kTypeVarChar || c.value.isNull()) {
-            // Lengths are fixed by the case table; NULL has no field at all.
-        }
-        Bytes expectedFields(c.record, recordSize - 10 + (c.value.isNull() ? 0 : 0));
-        if (c.value.type == kTypeSmallInt) expectedFields = Bytes(c.record, 4);
-        if (c.value.type == kTypeInteger) expectedFields = Bytes(c.record, 6);
-        if (c.value.type == kTypeVarChar) expectedFields = Bytes(c.record, 8);
-        if (c.value.type == kTypeDate) expectedFields = Bytes(c.record, 8);
-        if (c.value.type == kTypeBoolean) expectedFields = Bytes(c.record, 3);
-        if (c.value.type == kTypeDouble) expectedFields = Bytes(c.record, 10);
-        EXPECT_EQ(record.substr(10), expectedFields) << int(c.value.type);
+        EXPECT_EQ(record.substr(10), c.fields) << int(c.value.type);
         EXPECT_EQ(getU16(reinterpret_cast<const uint8_t*>(record.data())), record.size());
         Bytes key;
         ASSERT_TRUE(recordKey(reinterpret_cast<const uint8_t*>(record.data()), uint32_t(record.size()), {0}, key));
-        Bytes expectedKey(c.key, c.value.isNull() ? 1 : key.size());
-        EXPECT_EQ(key, expectedKey) << int(c.value.type);
+        EXPECT_EQ(key, c.key) << int(c.value.type);
+        // The key of a record equals the key built from its decoded value.
+        Bytes fromValue;
+        appendKeyPart(c.value, fromValue);
+        EXPECT_EQ(key, fromValue) << int(c.value.type);
     }
 }
 
