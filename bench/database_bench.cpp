@@ -123,6 +123,7 @@ int main() {
            timed([&] { sink = lite.query(group).size(); }));
 
     ours.close();
+    lite.close();
     for (const char* s : {".db", ".db-journal", ".lite", ".lite-journal"}) DeleteFileA((base + s).c_str());
     return 0;
 }

@@ -108,7 +108,12 @@ bool encodeValue(const Value& v, Bytes& out) {
 }
 
 Bytes encodeRecord(uint32_t rowId, const std::vector<Field>& fields) {
-    Bytes out(kEntryPrefix, '\0');
+    // One allocation: room for the header and every field's usual width.
+    size_t estimate = kRecordHeader;
+    for (const Field& f : fields) estimate += 2 + 8 + 4 + f.value.text.size();
+    Bytes out;
+    out.reserve(estimate);
+    out.assign(kEntryPrefix, '\0');
     put32(out, rowId);
     for (const Field& f : fields) {
         if (f.value.isNull()) continue;

@@ -238,6 +238,7 @@ bool Tables::insertFromText(const std::string& table, const std::vector<NamedTex
         return false;
     }
     std::vector<const ColumnSchema*> targets;
+    targets.reserve(values.size());
     for (const auto& [name, text] : values) {
         const ColumnSchema* c = t->column(name);
         if (!c) return false;  // silently: nothing stored, no error
@@ -247,6 +248,7 @@ bool Tables::insertFromText(const std::string& table, const std::vector<NamedTex
         if (c.allowNull == 0 && std::find(targets.begin(), targets.end(), &c) == targets.end()) return false;
     }
     std::vector<Field> fields;
+    fields.reserve(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         Value v;
         if (!convert(*targets[i], values[i].second, v)) return false;

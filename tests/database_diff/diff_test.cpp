@@ -265,6 +265,7 @@ protected:
     }
     void TearDown() override {
         ours.reset();
+        lite.close();
         for (const char* suffix : {".db", ".db-journal", ".lite"}) DeleteFileA((base + suffix).c_str());
     }
 

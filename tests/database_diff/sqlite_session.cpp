@@ -4,7 +4,12 @@
 #include <sqlite3.h>
 
 SqliteSession::SqliteSession() = default;
-SqliteSession::~SqliteSession() { sqlite3_close(db_); }
+SqliteSession::~SqliteSession() { close(); }
+
+void SqliteSession::close() {
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
 
 bool SqliteSession::open(const std::string& path) {
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return false;
@@ -41,6 +46,7 @@ std::vector<std::vector<std::string>> SqliteSession::query(const std::string& sq
 #else
 SqliteSession::SqliteSession() = default;
 SqliteSession::~SqliteSession() = default;
+void SqliteSession::close() {}
 bool SqliteSession::open(const std::string&) { return false; }
 bool SqliteSession::exec(const std::string&) { return false; }
 std::vector<std::vector<std::string>> SqliteSession::query(const std::string&, bool* ok) {

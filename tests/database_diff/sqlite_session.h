@@ -12,6 +12,7 @@ public:
     SqliteSession();
     ~SqliteSession();
     bool open(const std::string& path);
+    void close();
     bool exec(const std::string& sql);
     std::vector<std::vector<std::string>> query(const std::string& sql, bool* ok = nullptr);
     const std::string& lastError() const { return error_; }
