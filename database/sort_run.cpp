@@ -146,6 +146,8 @@ bool SortRun::flushWrites() {
 bool SortRun::finishWriting() {
     if (!flushWrites()) return false;
     file_.end = start_ + bytes_;
+    // Runs waiting to be merged hold no buffer; reading makes one again.
+    std::string().swap(buffer_);
     return rewind();
 }
 
@@ -160,6 +162,7 @@ bool SortRun::readBytes(void* out, uint32_t count) {
     char* to = static_cast<char*>(out);
     while (count) {
         if (bufferOffset_ == bufferUsed_) {
+            if (buffer_.empty()) buffer_.assign(kBufferSize, '\0');
             const uint32_t chunk = std::min(kBufferSize, bytes_ - readPosition_);
             if (chunk == 0 || !file_.file.readAt(start_ + readPosition_, &buffer_[0], chunk)) return false;
             readPosition_ += chunk;
