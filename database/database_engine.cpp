@@ -177,7 +177,7 @@ SqlError DatabaseEngine::validate(SelectQuery& q) {
         size_t visible = q.items.size() - size_t(q.hiddenCount);
         size_t newVisible = 0;
         for (size_t i = 0; i < q.items.size(); ++i) {
-            SelectItem item = q.items[i];
+            const SelectItem& item = q.items[i];
             bool isStar = item.column == "*" && item.aggregate == kAggNone;
             if (isStar && (item.qualifier.empty() || nameEqual(item.qualifier, ref.queryName))) {
                 for (const auto& c : schema->columns) {
@@ -186,6 +186,7 @@ SqlError DatabaseEngine::validate(SelectQuery& q) {
                     expanded.qualifier = item.qualifier;
                     expanded.resolved = ref.queryName;
                     expanded.isResolved = true;
+                    expanded.implicit = true;
                     items.push_back(expanded);
                     if (i < visible) ++newVisible;
                 }
@@ -196,11 +197,24 @@ SqlError DatabaseEngine::validate(SelectQuery& q) {
                 }
                 continue;
             }
-            if (item.aggregate == kAggCount && !item.isResolved && !schema->columns.empty()) {
-                item.column = schema->columns.front().name;
-                item.resolved = ref.queryName;
-                item.isResolved = true;
-            } else if (item.column != "*" && schema->column(item.column)) {
+            items.push_back(item);
+            if (i < visible) ++newVisible;
+        }
+        q.items = std::move(items);
+        q.hiddenCount = int(q.items.size() - newVisible);
+        // Column by column in schema order, the select items and then the
+        // condition: the first ambiguity met this way is the one reported.
+        for (const auto& c : schema->columns) {
+            for (auto& item : q.items) {
+                if (item.implicit) continue;
+                if (item.aggregate == kAggCount) {
+                    if (item.isResolved) continue;
+                    item.column = c.name;  // the table's first column
+                    item.resolved = ref.queryName;
+                    item.isResolved = item.implicit = true;
+                    continue;
+                }
+                if (item.column == "*" || !nameEqual(item.column, c.name)) continue;
                 if (!item.qualifier.empty()) {
                     if (nameEqual(item.qualifier, ref.queryName)) {
                         item.resolved = ref.queryName;
@@ -212,13 +226,8 @@ SqlError DatabaseEngine::validate(SelectQuery& q) {
                     item.isResolved = true;
                 }
             }
-            items.push_back(item);
-            if (i < visible) ++newVisible;
-        }
-        q.items = std::move(items);
-        q.hiddenCount = int(q.items.size() - newVisible);
-        for (const auto& c : schema->columns)
             if (SqlError e = resolveCondition(q.condition.get(), ref, c.name)) return e;
+        }
     }
     for (const auto& item : q.items)
         if (!item.isResolved) return SqlError{-1, ""};

@@ -36,6 +36,7 @@ struct SelectItem {
     std::string resolved;   // table query name after validation
     int aggregate = kAggNone;
     bool isResolved = false;
+    bool implicit = false;  // a column validation picked (from "*" or COUNT(*)): tied to its table for good
 };
 
 struct TableRef {

@@ -63,9 +63,12 @@ public:
         if (next() != "(") return err(200, "Expecting '('");
         std::string t = next();
         if (t != ")") {
-            putBack(t);
+            // The token already read opens the first element; it is used as it
+            // stands, since putting it back would split a bracketed name.
+            bool firstElement = true;
             for (std::string current; current != ")";) {
-                std::string first = next();
+                std::string first = firstElement ? t : next();
+                firstElement = false;
                 if (keywordIs(first, "primary")) {
                     if (!keywordIs(next(), "key")) return err(200, "Expecting 'KEY'");
                     if (next() != "(") return err(200, "Expecting '('");
@@ -111,6 +114,9 @@ public:
 
     // Right-recursive list of comparisons joined by "and"/"or", no precedence.
     SqlError condition(ConditionPtr& out) {
+        // Every pass over a condition recurses once per comparison: a bound on
+        // their number keeps a huge WHERE from overflowing the stack.
+        if (++comparisons_ > kMaxComparisons) return err(201, "Too many conditions");
         auto c = std::make_shared<Condition>();
         std::string one = next();
         if (!isIdentifier(one)) return err(201, "Invalid column/table identifier");
@@ -237,8 +243,11 @@ public:
 
     // A column reference, optionally "table." qualified; false when not an identifier.
     bool columnReference(std::string& qualifier, std::string& column, bool* badColumn) {
+        return columnReference(next(), qualifier, column, badColumn);
+    }
+    // The same with its first token already read.
+    bool columnReference(const std::string& first, std::string& qualifier, std::string& column, bool* badColumn) {
         *badColumn = false;
-        std::string first = next();
         if (!isIdentifier(first)) return false;
         std::string t = next();
         if (t == ".") {
@@ -323,10 +332,9 @@ public:
                 if (isAllDigits(k)) {
                     key.column = std::stoi(k.substr(0, 9)) - 1;
                 } else if (isIdentifier(k)) {
-                    putBack(k);
                     SelectItem hidden;
                     bool badColumn;
-                    columnReference(hidden.qualifier, hidden.column, &badColumn);
+                    columnReference(k, hidden.qualifier, hidden.column, &badColumn);
                     if (badColumn) return err(201, firstKey ? "Invalid ORDER BY column" : "Invalid column index");
                     q.items.push_back(hidden);
                     ++q.hiddenCount;
@@ -360,7 +368,9 @@ public:
     }
 
 private:
+    static constexpr int kMaxComparisons = 1000;
     SqlTokenizer tokens_;
+    int comparisons_ = 0;
 };
 
 }  // namespace

@@ -138,4 +138,29 @@ TEST(DatabaseSqlParser, BuildsTheDocumentedShapes) {
     EXPECT_EQ(q.hiddenCount, 1);
 }
 
+// A bracketed name is one token wherever it stands, also where the parser has
+// to read past it before knowing what it is (first column, ORDER BY key).
+TEST(DatabaseSqlParser, BracketedNamesStayWholeWhereThePartIsDecidedLate) {
+    Statement s;
+    ASSERT_FALSE(parseStatement("create table t ([first name] varchar(20), [last name] varchar)", s));
+    ASSERT_EQ(s.columns.size(), 2u);
+    EXPECT_EQ(s.columns[0].name, "first name");
+    EXPECT_EQ(s.columns[1].name, "last name");
+
+    struct Case { const char* sql; const char* column; bool descending; };
+    const Case cases[] = {
+        {"select a from t order by [last name] desc", "last name", true},
+        {"select a from t order by 1, [last name] desc", "last name", true},
+        {"select a from t order by t.[last name] desc", "last name", true},
+        {"select a from t group by [last name]", "last name", false},
+    };
+    for (const auto& c : cases) {
+        SelectQuery q;
+        ASSERT_FALSE(parseSelect(c.sql, q)) << c.sql;
+        EXPECT_EQ(q.hiddenCount, 1) << c.sql;
+        EXPECT_EQ(q.items.back().column, c.column) << c.sql;
+        EXPECT_EQ(q.sortKeys.back().descending, c.descending) << c.sql;
+    }
+}
+
 }  // namespace

@@ -170,3 +170,84 @@ TEST_F(DatabaseQuery, UpdateCannotDuplicateAPrimaryKey) {
     EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id from staff")), "1;2;7;9");
 }
 }  // namespace
+
+namespace {
+// "*" over several tables lists every table's columns in turn; the columns it
+// brings in are bound to their own table, so names the tables share are not
+// ambiguous (a self-join needs this).
+TEST_F(DatabaseQuery, StarOverAJoinListsEachTableWhateverTheNamesShare) {
+    struct Case { const char* sql; const char* expected; };
+    const Case cases[] = {
+        {"select * from dept a, dept b where a.code = b.code",
+         "dev|Development|dev|Development;ops|Operations|ops|Operations"},
+        {"select * from staff, site where staff.dept = site.dept and staff.id = 1",
+         "true|1970-1-2|ops|1|Smith|10.5|Lima|ops"},
+        {"select a.*, b.title from dept a, dept b where a.code <> b.code", "dev|Development|Operations;"
+                                                                            "ops|Operations|Development"},
+        {"select count(*) from dept a, dept b where a.code = b.code", "2"},
+        {"select *, dept from staff, site", "error 205 Ambiguous column reference: dept"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dbtest::joined(dbtest::rows(db, c.sql)), c.expected) << c.sql;
+}
+
+// Validation walks each table's columns in schema order and, for each column,
+// the select items and then the condition: the first ambiguous name in that
+// order is the one reported.
+TEST_F(DatabaseQuery, AmbiguityIsReportedForTheFirstColumnInSchemaOrder) {
+    ASSERT_FALSE(db.execute("create table other (name varchar, dept varchar)"));
+    struct Case { const char* sql; const char* expected; };
+    const Case cases[] = {
+        {"select name, dept from staff, other", "error 205 Ambiguous column reference: dept"},
+        {"select name from staff, other where dept = 'x'", "error 205 Ambiguous column reference: dept"},
+        {"select id from staff, other where name = 'x' and dept = 'y'",
+         "error 205 Ambiguous column reference: dept"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dbtest::joined(dbtest::rows(db, c.sql)), c.expected) << c.sql;
+}
+
+// Float and double literals read as the language's Val reads text: "&h" radix
+// text counts, words such as "inf" or "nan" are no number (0).
+TEST_F(DatabaseQuery, FloatLiteralsReadLikeVal) {
+    ASSERT_FALSE(db.execute("insert into staff (id, pay) values (5, '&h1E')"));
+    ASSERT_FALSE(db.execute("insert into staff (id, pay) values (6, 'inf')"));
+    struct Case { const char* sql; const char* expected; };
+    const Case cases[] = {
+        {"select pay from staff where id >= 5", "30;0"},
+        {"select id from staff where pay = '&h14'", "2"},
+        {"select id from staff where pay <= 'inf'", "6"},
+        {"select id from staff where pay > 'nan'", "1;2;3;5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dbtest::joined(dbtest::rows(db, c.sql)), c.expected) << c.sql;
+}
+
+// AVG divides by the values it took, not by the rows: NULLs before a value do
+// not drag the mean towards zero.
+TEST_F(DatabaseQuery, AggregatesSkipNullsWhereverTheyStand) {
+    const char* setup[] = {"create table g (k integer, v integer)", "insert into g (k) values (1)",
+                           "insert into g (k, v) values (1, 10)", "insert into g (k, v) values (1, 20)"};
+    for (const char* sql : setup) ASSERT_FALSE(db.execute(sql)) << sql;
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select avg(v), count(*), sum(v), min(v), max(v) from g")),
+              "15|3|30|10|20");
+}
+}  // namespace
+
+namespace {
+// A WHERE of up to 1000 comparisons runs; a longer one is refused with an
+// error instead of running out of stack in the passes over the condition.
+TEST_F(DatabaseQuery, HugeConditionsAreRefusedNotCrashed) {
+    auto chain = [](const char* head, const char* link, int links) {
+        std::string sql = head;
+        for (int i = 0; i < links; ++i) sql += link;
+        return sql;
+    };
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, chain("select id from staff where id = 4", " or id = 1", 999))), "1;4");
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, chain("select id from staff where id = 4", " or id = 1", 1000))),
+              "error 201 Too many conditions");
+    SqlError e = db.execute(chain("delete from staff where id = 9", " or id = 1", 50000));
+    EXPECT_EQ(e.code, 201);
+    EXPECT_EQ(e.message, "Too many conditions");
+    e = db.execute(chain("update staff set name = 'x' where id = 9", " and id = 1", 50000));
+    EXPECT_EQ(e.code, 201);
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id, name from staff")), "1|Smith;2|Smithson;3|smith;4|Jones");
+}
+}  // namespace
