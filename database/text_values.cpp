@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "library/number_text.h"
 #include "object/string_value.h"
 
 namespace rt::db {
@@ -17,10 +18,8 @@ int32_t textToInteger(std::string_view text) {
     return static_cast<int32_t>(negative ? 0u - n : n);
 }
 
-double textToNumber(std::string_view text) {
-    std::string copy(text);
-    return std::strtod(copy.c_str(), nullptr);
-}
+// The runtime's Val, so that stored numbers read like the language reads them.
+double textToNumber(std::string_view text) { return ::rt::textToNumber(text); }
 
 bool splitParts(std::string_view text, char sep, int minCount, int count, int parts[3]) {
     int n = 0;

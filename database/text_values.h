@@ -10,7 +10,7 @@ namespace rt::db {
 
 // Leading blanks, an optional sign, then digits; stops at the first other byte.
 int32_t textToInteger(std::string_view text);
-// Decimal number text (C locale); 0 when there is no number.
+// The runtime's Val: radix text ("&h", "&o", "&b") or a decimal number; 0 when there is none.
 double textToNumber(std::string_view text);
 // Splits on sep into exactly count fields (or minCount..count); missing fields are 0.
 bool splitParts(std::string_view text, char sep, int minCount, int count, int parts[3]);
