@@ -81,6 +81,7 @@ TEST_F(DatabaseQuery, SchemaOrderAndTableErrors) {
         {"create table STAFF (a integer)", 2000, "Unable to create STAFF because it already exists"},
         {"create table q (a timestamp)", 2002, "Unable to create q because an unsupported column type was used"},
         {"alter table nope add c integer", 2003, "Unable to add column c because table 'nope' doesn't exist"},
+        {"alter table staff add c timestamp", 2002, "Unable to add c because an unsupported  type was used"},
         {"insert into nope (a) values (1)", 2003, "Unknown table nope"},
         {"insert into staff (id, born) values (9, '2000/1/2')", 2004, "Invalid date format"},
         {"insert into staff (id, name) values (1, 'dup')", 2003, "Insert failed: primary key violation"},
@@ -113,6 +114,10 @@ TEST_F(DatabaseQuery, UpdateDeleteAndRollback) {
     ASSERT_FALSE(db.execute("insert into n (b) values (1)"));
     EXPECT_EQ(db.lastErrorCode(), 0);
     EXPECT_EQ(dbtest::rows(db, "select b from n").size(), 0u);
+    // So does one that names a column the table lacks.
+    ASSERT_FALSE(db.execute("insert into n (a, colour) values (1, 'red')"));
+    EXPECT_EQ(db.lastErrorCode(), 0);
+    EXPECT_EQ(dbtest::rows(db, "select a from n").size(), 0u);
 }
 
 TEST(DatabaseDamagedFile, RefusedOrFailedWithoutCrashOrWrite) {
