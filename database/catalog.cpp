@@ -59,10 +59,10 @@ uint32_t Catalog::rootOf(const std::string& storageName) {
 }
 
 TableTreeRoot* Catalog::findTable(const std::string& storageName) {
+    if (rootOf(storageName) == kChainEnd) return nullptr;
     std::string key = folded(storageName);
     auto h = handles_.find(key);
     if (h != handles_.end()) return h->second.get();
-    if (rootOf(storageName) == kChainEnd) return nullptr;
     auto handle = std::make_unique<TableTreeRoot>(*this, storageName);
     TableTreeRoot* raw = handle.get();
     handles_[key] = std::move(handle);

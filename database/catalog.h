@@ -36,8 +36,9 @@ public:
     TableTreeRoot* findTable(const std::string& storageName);
     uint32_t rootOf(const std::string& storageName);
     bool setRootOf(const std::string& storageName, uint32_t root);
-    // After a rollback entries may have come or gone.
-    void forget() { roots_.clear(); handles_.clear(); }
+    // After a rollback entries may have come or gone. Handles stay: open
+    // cursors hold them, and each finds its root again through the catalog.
+    void forget() { roots_.clear(); }
 
 private:
     bool scan(const std::string& storageName, uint32_t* root, bool rewriteRoot, uint32_t newRoot);

@@ -92,9 +92,10 @@ bool compareValue(const Value& v, int op, const std::string& literal) {
 
 std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string& table,
                                                const std::vector<std::string>& columns, const Condition* condition) {
-    TableSchema* schema = tables.find(table);
-    if (!schema) return nullptr;
-    std::unique_ptr<TableCursor> cursor(new TableCursor(tables, *schema));
+    TableSchema* live = tables.find(table);
+    if (!live) return nullptr;
+    std::unique_ptr<TableCursor> cursor(new TableCursor(tables, *live));
+    const TableSchema* schema = &cursor->schema_;
     bool ok = true;
     cursor->condition_ = bind(*schema, condition, &ok);
     if (!ok) return nullptr;
@@ -110,7 +111,8 @@ std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string
     cursor->tree_ = tables.openTree(*schema);
     if (!cursor->tree_) return nullptr;
     cursor->findSeekKey();
-    ++schema->useCount;
+    ++live->useCount;
+    cursor->generation_ = tables.generation();
     cursor->closed_ = false;
     return cursor;
 }
@@ -121,7 +123,7 @@ bool TableCursor::close() {
     if (closed_) return true;
     closed_ = true;
     onRow_ = false;
-    --schema_.useCount;
+    if (TableSchema* live = tables_.findId(schema_.id); live && live->useCount > 0) --live->useCount;
     return tree_->close();
 }
 
@@ -129,9 +131,21 @@ std::string TableCursor::columnName(int column) {
     return column >= 0 && column < columnCount() ? columns_[column]->name : std::string();
 }
 
+// A rollback may take the table away under an open cursor: the cursor then
+// ends without touching pages that are no longer the table's.
+bool TableCursor::present() {
+    if (closed_ || generation_ == tables_.generation()) return !closed_;
+    generation_ = tables_.generation();
+    const TableSchema* live = tables_.findId(schema_.id);
+    if (live && live->name == schema_.name) return true;
+    onRow_ = false;
+    closed_ = true;
+    return false;
+}
+
 bool TableCursor::columnValue(int column, Value& out) {
     out = Value();
-    if (!onRow_ || column < 0 || column >= columnCount()) return false;
+    if (!present() || !onRow_ || column < 0 || column >= columnCount()) return false;
     uint32_t length;
     const uint8_t* e = tree_->entry(&length);
     return e && tables_.readValue(e, length, *columns_[column], out);
@@ -173,7 +187,7 @@ void TableCursor::findSeekKey() {
 }
 
 bool TableCursor::next() {
-    if (closed_) return false;
+    if (!present()) return false;
     for (;;) {
         bool moved;
         if (!seekKey_.empty() && !sought_) {
@@ -190,16 +204,19 @@ bool TableCursor::next() {
     return false;
 }
 
-bool TableCursor::deleteRow() { return onRow_ && tree_->markDeleted(); }
+bool TableCursor::deleteRow() { return present() && onRow_ && tree_->markDeleted(); }
 
 bool TableCursor::updateRow(const std::vector<ColumnChange>& changes) {
-    if (!onRow_) return false;
+    if (!present() || !onRow_) return false;
     std::vector<std::pair<uint8_t, std::string>> byIndex;
     for (const auto& [column, text] : changes) {
         if (column < 0 || column >= columnCount()) continue;
         byIndex.emplace_back(columns_[column]->index, text);
     }
-    return tables_.replaceFromText(*tree_, schema_, byIndex);
+    // The row is rebuilt by the table's current columns, so that columns added
+    // since the cursor opened keep their values; a table rolled away takes no rows.
+    const TableSchema* live = tables_.findId(schema_.id);
+    return live && tables_.replaceFromText(*tree_, *live, byIndex);
 }
 
 namespace {
@@ -227,7 +244,7 @@ bool identityPart(const ColumnSchema& column, const Value& v, std::string& out) 
 }  // namespace
 
 bool TableCursor::columnIdentity(int column, std::string& name, std::string& identity) {
-    if (!onRow_ || column < 0 || column >= columnCount()) return false;
+    if (!present() || !onRow_ || column < 0 || column >= columnCount()) return false;
     uint32_t length;
     const uint8_t* e = tree_->entry(&length);
     if (!e) return false;

@@ -41,12 +41,15 @@ public:
     bool close();
 
 private:
-    TableCursor(Tables& tables, TableSchema& schema) : tables_(tables), schema_(schema) {}
+    TableCursor(Tables& tables, const TableSchema& schema) : tables_(tables), schema_(schema) {}
     bool evaluate(const BoundCondition* c);
     void findSeekKey();
+    bool present();
 
     Tables& tables_;
-    TableSchema& schema_;
+    // The table as it was when the cursor opened: adding a column or a rollback
+    // reloads the schema cache, and the cursor's columns must stay put.
+    const TableSchema schema_;
     std::vector<const ColumnSchema*> columns_;
     std::unique_ptr<BoundCondition> condition_;
     std::unique_ptr<BTreeCursor> tree_;
@@ -54,6 +57,7 @@ private:
     Bytes seekKey_;  // key prefix every matching row starts with, or empty to walk all
     bool sought_ = false;
     bool closed_ = true;  // until open has the tree: a half-made cursor closes nothing
+    uint32_t generation_ = 0;  // of the schema cache when last checked
 };
 
 }  // namespace rt::db

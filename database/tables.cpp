@@ -52,6 +52,7 @@ std::unique_ptr<BTreeCursor> Tables::openTree(const TableSchema& table) {
 }
 
 bool Tables::loadAll() {
+    ++generation_;
     schemas_.clear();
     auto cursor = openSystemTree(kTablesTable, {1});
     if (!cursor) return false;
@@ -118,6 +119,12 @@ TableSchema* Tables::find(std::string_view name) {
     return nullptr;
 }
 
+TableSchema* Tables::findId(uint32_t id) {
+    for (auto& t : schemas_)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
 bool Tables::insertSystemRow(const char* table, std::vector<uint8_t> keyColumns, std::vector<Field> fields,
                              bool unique) {
     auto cursor = openSystemTree(table, std::move(keyColumns));
@@ -131,6 +138,11 @@ bool Tables::createTable(const std::string& name, const std::vector<ColumnDefini
     error_.clear();
     if (find(name)) {
         error_.set(kErrTableExists, "Unable to create " + name + " because it already exists");
+        return false;
+    }
+    // Column numbers are single bytes; more columns would reuse numbers and mix values.
+    if (columns.size() > 256) {
+        error_.set(kErrInternal, "Unable to create " + name + " because a table holds at most 256 columns");
         return false;
     }
     // Types are checked before the storage is made, so a refused table leaves no empty tree behind.

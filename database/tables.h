@@ -23,7 +23,10 @@ public:
     // Reads every table's schema from the system tables.
     bool loadAll();
     TableSchema* find(std::string_view name);
+    TableSchema* findId(uint32_t id);
     const std::list<TableSchema>& all() const { return schemas_; }
+    // Counts reloads of the whole cache (open, rollback), after which tables may be gone.
+    uint32_t generation() const { return generation_; }
 
     bool createTable(const std::string& name, const std::vector<ColumnDefinition>& columns,
                      const std::vector<uint8_t>& primaryKey);
@@ -51,6 +54,7 @@ private:
     LongValues& longValues_;
     EngineError& error_;
     std::list<TableSchema> schemas_;  // newest first
+    uint32_t generation_ = 0;
 };
 
 }  // namespace rt::db

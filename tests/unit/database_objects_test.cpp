@@ -346,3 +346,220 @@ TEST_F(DatabaseObjects, DeferredDatabaseOpensOnFirstUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plug-in cursor of one row whose columns hand out fixed native values.
+struct NativeColumn { int32_t type; std::string bytes; };
+struct NativeCursor {
+    std::vector<NativeColumn> columns;
+    int row = 0;
+    int released = 0;
+};
+int32_t nativeNext(void* c) { return ++static_cast<NativeCursor*>(c)->row == 1; }
+int32_t nativeCount(void* c) { return int32_t(static_cast<NativeCursor*>(c)->columns.size()); }
+void nativeValue(void* c, int32_t column, const void** bytes, int32_t* type, int32_t* length) {
+    const NativeColumn& v = static_cast<NativeCursor*>(c)->columns[size_t(column)];
+    *bytes = v.bytes.data();
+    *type = v.type;
+    *length = int32_t(v.bytes.size());
+}
+void nativeRelease(void* c) { ++static_cast<NativeCursor*>(c)->released; }
+
+template <typename T>
+std::string nativeBytes(T v) {
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+TEST(DatabaseCursorValues, StringValueByTypeCode) {
+    initGlobalLock();
+    buildBuiltInClasses();
+    const uint16_t date[3] = {2000, 1, 2}, time[3] = {7, 5, 0};
+    struct Case { NativeColumn column; std::string text; };
+    const Case cases[] = {
+        {{0, ""}, ""},
+        {{2, nativeBytes(int16_t(-5))}, "-5"},
+        {{3, nativeBytes(int32_t(-70000))}, "-70000"},
+        {{4, "abc"}, "abc"},
+        {{5, "it's"}, "it's"},
+        {{15, "long"}, "long"},
+        {{16, std::string("b\0n", 3)}, std::string("b\0n", 3)},
+        {{6, nativeBytes(0.1f)}, "0.1"},
+        {{7, nativeBytes(12345678.0)}, "1.234568e+07"},
+        {{7, nativeBytes(-0.25)}, "-0.25"},
+        {{8, std::string(reinterpret_cast<const char*>(date), 6)}, "2000-1-2"},
+        {{9, std::string(reinterpret_cast<const char*>(time), 6)}, "7:5:0"},
+        {{12, std::string(1, '\1')}, "true"},
+        {{12, std::string(1, '\0')}, "false"},
+        {{14, "raw"}, ""},
+        {{99, "odd"}, ""},
+    };
+    NativeCursor native;
+    for (const auto& c : cases) native.columns.push_back(c.column);
+    void* table[kCursorWords] = {reinterpret_cast<void*>(4)};
+    table[kCurNext] = reinterpret_cast<void*>(&nativeNext);
+    table[kCurColumnCount] = reinterpret_cast<void*>(&nativeCount);
+    table[kCurColumnValue] = reinterpret_cast<void*>(&nativeValue);
+    table[kCurReleaseValue] = reinterpret_cast<void*>(&nativeRelease);
+    ObjRef cursor = ObjRef::adopt(MORXdbCursorFromDBCursor(&native, table));
+    ASSERT_FALSE(cursorEOFGetter(cursor.get(), 0));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ObjRef field = ObjRef::adopt(cursorGetFieldByIndex(cursor.get(), int32_t(i + 1)));
+        int before = native.released;
+        EXPECT_EQ(text(cursorFieldStringValueGetter(field.get(), 0)), cases[i].text) << "type " << cases[i].column.type;
+        EXPECT_EQ(native.released, before + 1) << "the value is released after use";
+        // NativeValue hands over the bytes unconverted.
+        EXPECT_EQ(text(cursorFieldNativeValueGetter(field.get(), 0)), cases[i].column.bytes);
+    }
+    cursorMoveNext(cursor.get());
+    ObjRef first = ObjRef::adopt(cursorGetFieldByIndex(cursor.get(), 2));
+    EXPECT_EQ(cursorFieldStringValueGetter(first.get(), 0), nullptr);  // nil at EOF
+    EXPECT_EQ(cursorFieldNativeValueGetter(first.get(), 0), nullptr);
+}
+
+// An engine that supplies only "execute": the runtime builds the statements
+// of InsertRecord, Commit, Rollback and cursor Update as text.
+struct TextEngine {
+    std::vector<std::string> statements;
+    std::vector<std::string> fieldChanges;
+};
+void textExecute(void* db, StringValue* sql) {
+    static_cast<TextEngine*>(db)->statements.emplace_back(strView(sql));
+}
+void textUpdateFields(void* db, DBFieldChange* changes) {
+    for (DBFieldChange* c = changes; c; c = c->next)
+        static_cast<TextEngine*>(db)->fieldChanges.push_back(std::string(strView(c->name)) + " / " +
+                                                             std::string(strView(c->identity)) + " / " +
+                                                             std::string(strView(c->value)));
+}
+// A cursor that stays on one row over two tables: columns 0 and 1 of "t"
+// (key id=1), column 2 of "u" (key k='x'), column 3 without identity.
+int32_t identityNext(void*) { return 1; }
+int32_t identityCount(void*) { return 4; }
+int32_t identityOf(void*, int32_t column, StringValue** name, StringValue** identity) {
+    static const char* const names[] = {"t!a", "t!b", "u!c"};
+    static const char* const identities[] = {"id=1", "id=1", "k='x'"};
+    if (column > 2) return 0;
+    *name = strFromC(names[column]);
+    *identity = strFromC(identities[column]);
+    return 1;
+}
+
+TEST(DatabaseRuntimeStatements, BuiltAsTextForEnginesWithoutTheOperation) {
+    initGlobalLock();
+    buildBuiltInClasses();
+    TextEngine engine;
+    void* ops[kEngineWords] = {reinterpret_cast<void*>(4)};
+    ops[kEngExecute] = reinterpret_cast<void*>(&textExecute);
+    ObjRef db = ObjRef::adopt(MORXdbDatabaseFromDBDatabase(&engine, ops));
+
+    ObjRef record = ObjRef::adopt(newDatabaseRecord());
+    setDatabaseRecordColumn(record.get(), S("a").get(), S("1").get());
+    setDatabaseRecordColumn(record.get(), S("b").get(), S("it's").get());
+    databaseInsertRecord(db.get(), S("t").get(), record.get());
+    databaseCommit(db.get());
+    databaseRollback(db.get());
+
+    int row = 0;
+    void* cursorOps[kCursorWords] = {reinterpret_cast<void*>(4)};
+    cursorOps[kCurNext] = reinterpret_cast<void*>(&identityNext);
+    cursorOps[kCurColumnCount] = reinterpret_cast<void*>(&identityCount);
+    cursorOps[kCurColumnIdentity] = reinterpret_cast<void*>(&identityOf);
+    ObjRef cursor = ObjRef::adopt(MORXdbCursorFromDBCursor(&row, cursorOps));
+    objectAssign(&fieldsOf<CursorFields>(cursor.get())->database, db.get());
+    auto edit = [&](std::initializer_list<std::pair<int32_t, const char*>> changes) {
+        cursorEdit(cursor.get());
+        for (auto [n, value] : changes)
+            cursorFieldStringValueSetter(ObjRef::adopt(cursorGetFieldByIndex(cursor.get(), n)).get(), 0,
+                                         S(value).get());
+        cursorUpdate(cursor.get());
+        EXPECT_FALSE(fieldsOf<CursorFields>(cursor.get())->edit);
+    };
+    edit({{1, "1"}, {3, "z"}, {2, "O'Neil"}, {4, "lost"}});
+
+    const std::vector<std::string> expected = {
+        "insert into t(b,a) values ('it''s','1')",
+        "commit",
+        "rollback",
+        "UPDATE [t] SET [b] = 'O''Neil', [a] = '1' WHERE id=1",
+        "UPDATE [u] SET [c] = 'z' WHERE k='x'",
+    };
+    EXPECT_EQ(engine.statements, expected);
+
+    // With "update fields" the engine gets the changes with their identities instead.
+    engine.statements.clear();
+    ops[kEngUpdateFields] = reinterpret_cast<void*>(&textUpdateFields);
+    cursorMoveNext(cursor.get());  // discards the pending changes
+    edit({{1, "9"}, {3, "w"}});
+    EXPECT_TRUE(engine.statements.empty());
+    EXPECT_EQ(engine.fieldChanges, (std::vector<std::string>{"u!c / k='x' / w", "t!a / id=1 / 9"}));
+}
+
+TEST_F(DatabaseObjects, ColumnIdentitySelectsTheRow) {
+    exec("create table keyed (n integer, s varchar, d date, t time, r double, x integer,"
+         " primary key (n, s, d, t, r))");
+    exec("insert into keyed (n, s, d, t, r, x) values (-4, 'it''s', '2000-1-2', '7:05', 2.5, 1)");
+    exec("insert into keyed (n, d, t, r, x) values (5, '1999-12-31', '0:0:1', 0.5, 2)");
+    exec("create table flagged (f boolean, x integer, primary key (f))");
+    exec("insert into flagged (f, x) values ('true', 3)");
+    ASSERT_FALSE(databaseErrorGetter(db.get(), 0));
+    struct Case { const char* sql; const char* name; const char* identity; };
+    const Case cases[] = {
+        {"select x from keyed where x = 1", "keyed!x", "n=-4 and s='it''s' and d='2000-1-2' and t='7:5:0' and r=2.5"},
+        {"select x from keyed where x = 2", "keyed!x", "n=5 and s= and d='1999-12-31' and t='0:0:1' and r=0.5"},
+        {"select tag from tags", "tags!tag", ""},  // no primary key
+        {"select x from flagged", nullptr, nullptr},  // a boolean key has no identity
+    };
+    for (const auto& c : cases) {
+        ObjRef cursor = select(c.sql);
+        ASSERT_TRUE(cursor.get()) << c.sql;
+        auto* f = fieldsOf<CursorFields>(cursor.get());
+        auto identityOf = operation<DBCursorColumnIdentity>(f->ops, kCurColumnIdentity);
+        ASSERT_NE(identityOf, nullptr);
+        StringValue* name = nullptr;
+        StringValue* identity = nullptr;
+        bool ok = identityOf(f->engine, 0, &name, &identity);
+        EXPECT_EQ(ok, c.name != nullptr) << c.sql;
+        if (!ok) continue;
+        EXPECT_EQ(text(name), c.name) << c.sql;
+        EXPECT_EQ(text(identity), c.identity) << c.sql;
+    }
+}
+
+// Cursors stay usable while the table gains a column or the transaction is
+// rolled back under them.
+TEST_F(DatabaseObjects, CursorsOutliveSchemaChangesAndRollback) {
+    ObjRef during = select("select id, name from people");
+    exec("alter table people add extra integer");
+    exec("update people set extra = 5 where id = 2");
+    ASSERT_FALSE(databaseErrorGetter(db.get(), 0));
+    EXPECT_EQ(text(cursorFieldNameGetter(field(during.get(), "name").get(), 0)), "name");
+    EXPECT_EQ(cursorRows(during.get()), "1|Ann;2|Bob;3|O'Hara");
+
+    // Editing through a cursor opened before the column came keeps the new column's value.
+    ObjRef old = select("select id, name from people where id = 2");
+    exec("alter table people add later integer");
+    exec("update people set later = 6 where id = 2");
+    cursorEdit(old.get());
+    cursorFieldStringValueSetter(field(old.get(), "name").get(), 0, S("Bobby").get());
+    cursorUpdate(old.get());
+    EXPECT_EQ(rows("select name, extra, later from people where id = 2"), "Bobby|5|6");
+
+    databaseCommit(db.get());
+    ObjRef kept = select("select id, name from people");
+    exec("create table scratch (a integer)");
+    exec("insert into scratch (a) values (1)");
+    exec("insert into people (id, name) values (9, 'Zoe')");
+    ObjRef gone = select("select a from scratch");
+    ASSERT_FALSE(cursorEOFGetter(gone.get(), 0));
+    databaseRollback(db.get());
+    EXPECT_EQ(cursorRows(kept.get()), "1|Ann;2|Bobby;3|O'Hara");
+    cursorRows(gone.get());  // its table is gone: reads end without a crash
+    EXPECT_TRUE(cursorEOFGetter(gone.get(), 0));
+    EXPECT_EQ(rows("select a from scratch"), "nil");
+    EXPECT_EQ(rows("select id from people"), "1;2;3");
+    exec("update people set extra = 1 where id = 1");
+    EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 0);  // the ended cursor left no damage behind
+}
+
+}  // namespace

@@ -81,6 +81,7 @@ TEST_F(DatabaseQuery, SchemaOrderAndTableErrors) {
         {"create table STAFF (a integer)", 2000, "Unable to create STAFF because it already exists"},
         {"create table q (a timestamp)", 2002, "Unable to create q because an unsupported column type was used"},
         {"alter table nope add c integer", 2003, "Unable to add column c because table 'nope' doesn't exist"},
+        {"alter table staff add c timestamp", 2002, "Unable to add c because an unsupported  type was used"},
         {"insert into nope (a) values (1)", 2003, "Unknown table nope"},
         {"insert into staff (id, born) values (9, '2000/1/2')", 2004, "Invalid date format"},
         {"insert into staff (id, name) values (1, 'dup')", 2003, "Insert failed: primary key violation"},
@@ -113,6 +114,10 @@ TEST_F(DatabaseQuery, UpdateDeleteAndRollback) {
     ASSERT_FALSE(db.execute("insert into n (b) values (1)"));
     EXPECT_EQ(db.lastErrorCode(), 0);
     EXPECT_EQ(dbtest::rows(db, "select b from n").size(), 0u);
+    // So does one that names a column the table lacks.
+    ASSERT_FALSE(db.execute("insert into n (a, colour) values (1, 'red')"));
+    EXPECT_EQ(db.lastErrorCode(), 0);
+    EXPECT_EQ(dbtest::rows(db, "select a from n").size(), 0u);
 }
 
 TEST(DatabaseDamagedFile, RefusedOrFailedWithoutCrashOrWrite) {
@@ -249,5 +254,85 @@ TEST_F(DatabaseQuery, HugeConditionsAreRefusedNotCrashed) {
     e = db.execute(chain("update staff set name = 'x' where id = 9", " and id = 1", 50000));
     EXPECT_EQ(e.code, 201);
     EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id, name from staff")), "1|Smith;2|Smithson;3|smith;4|Jones");
+}
+
+// Inserted text becomes a typed value by the column's type: numbers through
+// the runtime's Val (radix text, no "inf" or hex floats), dates and times by
+// splitting into their parts, booleans true only for "true".
+TEST_F(DatabaseQuery, InsertedTextConvertsByColumnType) {
+    ASSERT_FALSE(db.execute("create table conv (id integer, i integer, s smallint, d double, f float, dt date,"
+                            " tm time, b boolean, v varchar, primary key (id))"));
+    struct Case { const char* column; const char* text; const char* shown; int code; const char* message; };
+    const Case cases[] = {
+        {"d", "&hFF", "255", 0, ""},
+        {"d", "&b101", "5", 0, ""},
+        {"d", "0x10", "0", 0, ""},
+        {"d", "inf", "0", 0, ""},
+        {"d", "  3.5kg", "3.5", 0, ""},
+        {"f", "1e3", "1000", 0, ""},
+        {"i", " -12abc", "-12", 0, ""},
+        {"s", "-7", "-7", 0, ""},
+        {"dt", "2000-1-2", "2000-1-2", 0, ""},
+        {"dt", "2000/1/2", "", 2004, "Invalid date format"},
+        {"dt", "2000-1", "", 2004, "Invalid date format"},
+        {"dt", "2000-1-2-3", "", 2004, "Invalid date format"},
+        {"tm", "7:05", "7:5:0", 0, ""},
+        {"tm", "7:05:09", "7:5:9", 0, ""},
+        {"tm", "7", "", 2004, "Invalid time format"},
+        {"tm", "1:2:3:4", "", 2004, "Invalid time format"},
+        {"b", "TRUE", "true", 0, ""},
+        {"b", "yes", "false", 0, ""},
+        {"v", "it's", "it's", 0, ""},
+    };
+    int id = 100;
+    for (const auto& c : cases) {
+        ++id;
+        bool stored = db.insertRecord("conv", {{"id", std::to_string(id)}, {c.column, c.text}});
+        EXPECT_EQ(stored, c.code == 0) << c.column << " " << c.text;
+        EXPECT_EQ(db.lastErrorCode(), c.code) << c.column << " " << c.text;
+        if (c.code) {
+            EXPECT_EQ(db.lastErrorMessage(), c.message) << c.column << " " << c.text;
+        }
+        auto shown = dbtest::rows(db, std::string("select ") + c.column + " from conv where id = " + std::to_string(id));
+        EXPECT_EQ(dbtest::joined(shown), c.shown) << c.column << " " << c.text;
+        if (c.code) {
+            EXPECT_TRUE(shown.empty()) << "a failed conversion stores nothing";
+        }
+    }
+    // WHERE literals of number columns convert the same way.
+    EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id from conv where d = '&hFF'")), "101");
+}
+
+// Column numbers are single bytes: a table of 256 columns works to its last
+// column, a wider one is refused instead of reusing numbers.
+TEST_F(DatabaseQuery, TablesHoldAtMost256Columns) {
+    for (int width : {256, 257, 300}) {
+        std::string name = "wide" + std::to_string(width), sql = "create table " + name + " (";
+        for (int i = 0; i < width; ++i) sql += (i ? ", c" : "c") + std::to_string(i) + " integer";
+        db.execute(sql + ")");
+        if (width > 256) {
+            EXPECT_EQ(db.lastErrorCode(), 2001) << width;
+            EXPECT_EQ(db.lastErrorMessage(), "Unable to create " + name + " because a table holds at most 256 columns");
+            EXPECT_EQ(db.tables().find(name), nullptr);
+            continue;
+        }
+        const std::string last = "c" + std::to_string(width - 1);
+        EXPECT_TRUE(db.insertRecord(name, {{"c0", "1"}, {last, "2"}}));
+        EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select c0, " + last + " from " + name)), "1|2");
+    }
+}
+
+// The schema cache lists columns by name while their numbers keep the
+// declaration order.
+TEST_F(DatabaseQuery, SchemaCacheOrdersColumnsByName) {
+    ASSERT_FALSE(db.execute("create table ba (b integer, a varchar, primary key (b))"));
+    const TableSchema* t = db.tables().find("BA");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->columns.size(), 2u);
+    EXPECT_EQ(t->columns[0].name, "a");
+    EXPECT_EQ(t->columns[0].index, 1);
+    EXPECT_EQ(t->columns[1].name, "b");
+    EXPECT_EQ(t->columns[1].index, 0);
+    EXPECT_EQ(t->keyColumns, std::vector<uint8_t>{0});
 }
 }  // namespace

@@ -175,10 +175,37 @@ TEST(DatabaseStorage, LongValuesAreChunkedAndReadBack) {
     DatabaseEngine db;
     ASSERT_TRUE(db.create(path));
     ASSERT_FALSE(db.execute("create table t (id integer, body long varchar)"));
-    for (size_t size : {size_t(0), size_t(4000), size_t(4001), size_t(2000001)}) {
+    // Pair counts of the chunk lists in "sys$blob", and its number of records.
+    auto blobShape = [&](std::vector<uint32_t>& lists) {
+        auto cursor = db.tables().openSystemTree("sys$blob", {});
+        size_t records = 0;
+        lists.clear();
+        while (cursor && cursor->next()) {
+            uint32_t length;
+            const uint8_t* e = cursor->entry(&length);
+            ++records;
+            if (getU32(e + 16) == 1) lists.push_back((length - 20) / 8);
+        }
+        return records;
+    };
+    struct Shape { size_t size, records; std::vector<uint32_t> lists; };
+    const Shape shapes[] = {
+        {0, 1, {}},
+        {4000, 1, {}},               // one data record
+        {4001, 3, {2}},              // two chunks and their list
+        {2000001, 503, {500, 2}},    // 501 chunks: the first 500 pairs go to a nested list
+    };
+    for (const Shape& shape : shapes) {
+        const size_t size = shape.size;
+        std::vector<uint32_t> listsBefore, listsAfter;
+        size_t before = blobShape(listsBefore);
         std::string text(size, 'a');
         for (size_t i = 0; i < size; i += 997) text[i] = char('a' + i % 26);
         ASSERT_TRUE(db.insertRecord("t", {{"id", std::to_string(size)}, {"body", text}}));
+        size_t after = blobShape(listsAfter);
+        EXPECT_EQ(after - before, shape.records) << size;
+        listsAfter.erase(listsAfter.begin(), listsAfter.begin() + listsBefore.size());
+        EXPECT_EQ(listsAfter, shape.lists) << size;
         SqlError e;
         auto c = db.select("select body from t where id = " + std::to_string(size), &e);
         ASSERT_TRUE(c && c->next());
