@@ -145,22 +145,40 @@ bool readColumn(const uint8_t* entry, uint32_t length, uint8_t column, Value& ou
     });
 }
 
+namespace {
+// Key parts of the usual key columns, from stored (big-endian) integer bytes
+// and from text bytes: a present marker, then bytes that sort as the values do.
+void appendIntegerKey(const uint8_t* stored, uint32_t width, Bytes& key) {
+    key.push_back('\1');
+    key.push_back(char(stored[0] ^ 0x80));  // signed values sort numerically
+    key.append(reinterpret_cast<const char*>(stored) + 1, width - 1);
+}
+void appendTextKey(const uint8_t* text, size_t length, Bytes& key) {
+    key.push_back('\1');
+    for (size_t i = 0; i < length; ++i) key.push_back(char(keyUpper(text[i])));
+    key.push_back('\0');
+}
+}  // namespace
+
 void appendKeyPart(const Value& v, Bytes& key) {
     if (v.isNull()) {
         key.push_back('\0');
         return;
     }
-    key.push_back('\1');
-    size_t start = key.size();
     switch (v.type) {
-    case kTypeSmallInt: case kTypeInteger: case kTypeLongVarChar: case kTypeLongVarBinary:
-        encodeValue(v, key);
-        key[start] = char(uint8_t(key[start]) ^ 0x80);  // signed values sort numerically
-        break;
+    case kTypeSmallInt: case kTypeInteger: case kTypeLongVarChar: case kTypeLongVarBinary: {
+        Bytes stored;
+        encodeValue(v, stored);
+        appendIntegerKey(reinterpret_cast<const uint8_t*>(stored.data()), uint32_t(stored.size()), key);
+        return;
+    }
     case kTypeVarChar: case kTypeForeignText:
-        for (char c : v.text) key.push_back(char(keyUpper(uint8_t(c))));
-        key.push_back('\0');
-        break;
+        appendTextKey(reinterpret_cast<const uint8_t*>(v.text.data()), v.text.size(), key);
+        return;
+    default: break;
+    }
+    key.push_back('\1');
+    switch (v.type) {
     case kTypeFloat: case kTypeDouble: {
         Bytes stored;
         encodeValue(v, stored);
@@ -182,14 +200,10 @@ namespace {
 void appendStoredKeyPart(uint8_t type, const uint8_t* p, uint32_t width, Bytes& key) {
     switch (type) {
     case kTypeSmallInt: case kTypeInteger: case kTypeLongVarChar: case kTypeLongVarBinary:
-        key.push_back('\1');
-        key.push_back(char(p[0] ^ 0x80));  // signed values sort numerically
-        key.append(reinterpret_cast<const char*>(p) + 1, width - 1);
+        appendIntegerKey(p, width, key);
         return;
     case kTypeVarChar: case kTypeForeignText:
-        key.push_back('\1');
-        for (uint32_t i = 4; i < width; ++i) key.push_back(char(keyUpper(p[i])));
-        key.push_back('\0');
+        appendTextKey(p + 4, width - 4, key);
         return;
     default: appendKeyPart(decodeValue(type, p, width), key); return;
     }

@@ -32,8 +32,7 @@ struct DatabaseQuery : ::testing::Test {
 };
 
 TEST_F(DatabaseQuery, SelectsFiltersJoinsSortsAndGroups) {
-    struct Case { const char* sql; const char* expected; };
-    const Case cases[] = {
+    dbtest::expectQueries(db, {
         {"select * from dept", "dev|Development;ops|Operations"},
         {"select id from staff where name = 'SMITH'", "1;3"},
         {"select id from staff where name LIKE 'Sm_th%'", "1;2"},
@@ -63,8 +62,7 @@ TEST_F(DatabaseQuery, SelectsFiltersJoinsSortsAndGroups) {
         {"select id from nowhere", "error 202 Invalid table nowhere"},
         {"select dept from staff, site", "error 205 Ambiguous column reference: dept"},
         {"select id from staff where colour = 1", "error 206 Unknown column: colour"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(dbtest::joined(dbtest::rows(db, c.sql)), c.expected) << c.sql;
+    });
 }
 
 TEST_F(DatabaseQuery, SchemaOrderAndTableErrors) {
@@ -181,8 +179,7 @@ namespace {
 // brings in are bound to their own table, so names the tables share are not
 // ambiguous (a self-join needs this).
 TEST_F(DatabaseQuery, StarOverAJoinListsEachTableWhateverTheNamesShare) {
-    struct Case { const char* sql; const char* expected; };
-    const Case cases[] = {
+    dbtest::expectQueries(db, {
         {"select * from dept a, dept b where a.code = b.code",
          "dev|Development|dev|Development;ops|Operations|ops|Operations"},
         {"select * from staff, site where staff.dept = site.dept and staff.id = 1",
@@ -191,8 +188,7 @@ TEST_F(DatabaseQuery, StarOverAJoinListsEachTableWhateverTheNamesShare) {
                                                                             "ops|Operations|Development"},
         {"select count(*) from dept a, dept b where a.code = b.code", "2"},
         {"select *, dept from staff, site", "error 205 Ambiguous column reference: dept"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(dbtest::joined(dbtest::rows(db, c.sql)), c.expected) << c.sql;
+    });
 }
 
 // Validation walks each table's columns in schema order and, for each column,
@@ -200,14 +196,12 @@ TEST_F(DatabaseQuery, StarOverAJoinListsEachTableWhateverTheNamesShare) {
 // order is the one reported.
 TEST_F(DatabaseQuery, AmbiguityIsReportedForTheFirstColumnInSchemaOrder) {
     ASSERT_FALSE(db.execute("create table other (name varchar, dept varchar)"));
-    struct Case { const char* sql; const char* expected; };
-    const Case cases[] = {
+    dbtest::expectQueries(db, {
         {"select name, dept from staff, other", "error 205 Ambiguous column reference: dept"},
         {"select name from staff, other where dept = 'x'", "error 205 Ambiguous column reference: dept"},
         {"select id from staff, other where name = 'x' and dept = 'y'",
          "error 205 Ambiguous column reference: dept"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(dbtest::joined(dbtest::rows(db, c.sql)), c.expected) << c.sql;
+    });
 }
 
 // Float and double literals read as the language's Val reads text: "&h" radix
@@ -215,14 +209,12 @@ TEST_F(DatabaseQuery, AmbiguityIsReportedForTheFirstColumnInSchemaOrder) {
 TEST_F(DatabaseQuery, FloatLiteralsReadLikeVal) {
     ASSERT_FALSE(db.execute("insert into staff (id, pay) values (5, '&h1E')"));
     ASSERT_FALSE(db.execute("insert into staff (id, pay) values (6, 'inf')"));
-    struct Case { const char* sql; const char* expected; };
-    const Case cases[] = {
+    dbtest::expectQueries(db, {
         {"select pay from staff where id >= 5", "30;0"},
         {"select id from staff where pay = '&h14'", "2"},
         {"select id from staff where pay <= 'inf'", "6"},
         {"select id from staff where pay > 'nan'", "1;2;3;5"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(dbtest::joined(dbtest::rows(db, c.sql)), c.expected) << c.sql;
+    });
 }
 
 // AVG divides by the values it took, not by the rows: NULLs before a value do

@@ -66,4 +66,13 @@ inline std::string joined(const std::vector<std::string>& lines) {
     return s;
 }
 
+// Each query's rows, joined, against the expected text.
+struct QueryCase {
+    const char* sql;
+    const char* expected;
+};
+inline void expectQueries(rt::db::DatabaseEngine& db, std::initializer_list<QueryCase> cases) {
+    for (const QueryCase& c : cases) EXPECT_EQ(joined(rows(db, c.sql)), c.expected) << c.sql;
+}
+
 }  // namespace dbtest
