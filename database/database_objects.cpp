@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "database/builtin_engine_ops.h"
-#include "loader/project_items.h"
+#include "runtime/project_items.h"
 #include "object/class_registry.h"
 
 namespace rt::db {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "loader/exit_cleanup.h"
+#include "runtime/exit_cleanup.h"
 
 namespace rt {
 

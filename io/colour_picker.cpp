@@ -4,7 +4,7 @@
 #include <commdlg.h>
 
 #include "io/dialog_diversion.h"
-#include "loader/message_box.h"
+#include "runtime/message_box.h"
 
 namespace rt {
 

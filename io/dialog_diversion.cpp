@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "loader/message_box.h"
+#include "runtime/message_box.h"
 
 namespace rt {
 

@@ -8,7 +8,7 @@
 #include "io/builtin_instances.h"
 #include "io/path_split.h"
 #include "io/project_file_types.h"
-#include "loader/message_box.h"
+#include "runtime/message_box.h"
 #include "object/builtin_layouts.h"
 
 namespace rt {

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "io/quicktime_bridge.h"
-#include "loader/resource_block.h"
+#include "runtime/resource_block.h"
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 

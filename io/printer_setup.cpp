@@ -4,8 +4,8 @@
 
 #include "io/dialog_diversion.h"
 #include "io/printer_port.h"
-#include "loader/message_box.h"
-#include "loader/runtime_instance.h"
+#include "runtime/message_box.h"
+#include "runtime/runtime_instance.h"
 #include "ui/graphics_object.h"
 #include "ui/graphics_state.h"
 

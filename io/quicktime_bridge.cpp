@@ -1,6 +1,6 @@
 #include "io/quicktime_bridge.h"
 
-#include "loader/event_loop.h"
+#include "runtime/event_loop.h"
 
 namespace rt::quicktime {
 namespace {

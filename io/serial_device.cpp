@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "io/device_events.h"
-#include "loader/event_loop.h"
+#include "runtime/event_loop.h"
 #include "object/builtin_layouts.h"
 #include "object/string_value.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "io/device_events.h"
-#include "loader/event_loop.h"
-#include "loader/runtime_instance.h"
+#include "runtime/event_loop.h"
+#include "runtime/runtime_instance.h"
 
 namespace rt {
 namespace {

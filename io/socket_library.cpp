@@ -1,6 +1,6 @@
 #include "io/socket_library.h"
 
-#include "loader/runtime_instance.h"
+#include "runtime/runtime_instance.h"
 
 namespace rt::sockets {
 namespace {

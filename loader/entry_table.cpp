@@ -15,8 +15,8 @@
 #include <string_view>
 #include <cstdint>
 
-#include "loader/exit_cleanup.h"
-#include "loader/message_box.h"
+#include "runtime/exit_cleanup.h"
+#include "runtime/message_box.h"
 #include "object/class_dictionary.h"
 #include "object/string_value.h"
 

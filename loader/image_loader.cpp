@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "loader/entry_table.h"
-#include "loader/message_box.h"
-#include "loader/resource_block.h"
+#include "runtime/message_box.h"
+#include "runtime/resource_block.h"
 #include "object/string_value.h"
 
 namespace rt {
@@ -139,10 +139,6 @@ std::string bindDllImport(const ImageBlock& code, uint32_t head, const std::stri
 }
 
 }  // namespace
-
-std::string damagedImageMessage(const std::string& what) {
-    return "The application could not be loaded because its image is damaged: " + what + ".";
-}
 
 const Image& loadedImage() { return theImage; }
 Image& mutableLoadedImage() { return theImage; }

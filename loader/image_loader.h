@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/fatal_image_error.h"
+
 namespace rt {
 
 struct ImageBlock {
@@ -54,8 +56,6 @@ std::string findEntry(const Image& image, void (**entry)());
 // when the entry ran and returned; false when loading failed (already shown).
 bool loadAndRunImage();
 
-// The failure texts the loader shows.
-std::string damagedImageMessage(const std::string& what);
 
 // Deferred symbols ("!M...", "!W...", "!G...", "!S..."), bound after plug-ins
 // are installed. Newest record first.

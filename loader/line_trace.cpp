@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "loader/exit_cleanup.h"
+#include "runtime/exit_cleanup.h"
 
 namespace rt {
 namespace {

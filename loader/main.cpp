@@ -4,7 +4,7 @@
 #include <commctrl.h>
 
 #include "loader/image_loader.h"
-#include "loader/runtime_instance.h"
+#include "runtime/runtime_instance.h"
 #include "object/memory.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

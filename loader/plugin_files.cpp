@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "loader/fatal_image_error.h"
+#include "runtime/fatal_image_error.h"
 #include "loader/image_loader.h"
 #include "plugins/plugin_registry.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "loader/image_bounds.h"
+#include "runtime/project_items.h"
 #include "object/string_value.h"
 
 namespace rt {
@@ -50,35 +51,6 @@ struct ClassDescriptor {
     std::vector<DescribedMenuHandler> menuHandlers;
     uint32_t virtualCount = 0;
     const uint32_t* virtualTable = nullptr;  // inside the descriptor; the class keeps pointing here
-};
-
-enum ProjectItemKind : uint32_t {
-    kItemPicture = 1,
-    kItemMenuBar = 2,
-    kItemMovie = 3,
-    kItemSettings = 4,
-    kItemProjectObject = 5,
-    kItemPlainObject1 = 6,
-    kItemPlainObject2 = 7,
-    kItemPlainObject3 = 8,
-    kItemCursor = 9,
-    kItemDatabase = 10,
-};
-
-// One project item as the image gives it. Later layers (pictures, menus,
-// cursors, databases) build their objects from these raw fields.
-struct ProjectItem {
-    int position = 0;  // from 0; its object goes to project object position + 1
-    uint32_t kind = 0;  // 0: a null item pointer; other unknown kinds are skipped
-    uint32_t value = 0;  // kinds 1, 3, 6-8: the value word; 9: resource number; 10: value A
-    uint32_t valueB = 0;  // kind 10
-    int32_t classIndex = -1;  // kind 5
-    uint32_t* variable = nullptr;  // kind 5: where the new object's reference goes
-    // Kind 1: the compiled picture data in place (length: as far as the data
-    // segment reaches); kind 2: the menu description; kind 4: the settings
-    // stream; kind 10: the bytes of the database's string.
-    const uint8_t* bytes = nullptr;
-    uint32_t length = 0;
 };
 
 struct ProjectDescription {

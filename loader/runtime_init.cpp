@@ -3,13 +3,13 @@
 #include <ole2.h>
 
 #include "io/project_file_types.h"
-#include "loader/event_loop.h"
-#include "loader/fatal_image_error.h"
-#include "loader/message_box.h"
+#include "runtime/event_loop.h"
+#include "runtime/fatal_image_error.h"
+#include "runtime/message_box.h"
 #include "loader/plugin_files.h"
-#include "loader/project_items.h"
-#include "loader/runtime_state.h"
-#include "loader/settings_stream.h"
+#include "runtime/project_items.h"
+#include "runtime/runtime_state.h"
+#include "runtime/settings_stream.h"
 #include "object/class_registry.h"
 #include "object/class_table.h"
 #include "object/object.h"
@@ -91,11 +91,6 @@ void callHandler(void* code, ObjectInstance* object) {
 }
 
 }  // namespace
-
-StartupHooks& startupHooks() {
-    static StartupHooks hooks;
-    return hooks;
-}
 
 std::string buildProjectClasses(const std::vector<ClassDescriptor>& classes) {
     const int32_t count = static_cast<int32_t>(classes.size());

@@ -18,17 +18,11 @@
 #include <string>
 
 #include "loader/project_description.h"
+#include "runtime/startup_hooks.h"
 #include "object/class_record.h"
 
 namespace rt {
 
-// What the window layer provides to start-up.
-struct StartupHooks {
-    void (*registerWindowClasses)() = nullptr;
-    // Creates the MDI frame titled with the application title, 640 by 480.
-    HWND (*createMdiFrame)(const char* title, int width, int height) = nullptr;
-};
-StartupHooks& startupHooks();
 
 // Steps 4 to 6 on descriptors already read: fills the class table. Returns
 // empty on success, else what is wrong with the classes.

@@ -8,8 +8,8 @@
 
 #include "database/database_objects.h"
 #include "database/scrollable_cursor.h"
-#include "loader/exit_cleanup.h"
-#include "loader/message_box.h"
+#include "runtime/exit_cleanup.h"
+#include "runtime/message_box.h"
 #include "library/collection.h"
 #include "library/memory_block.h"
 #include "library/variant.h"

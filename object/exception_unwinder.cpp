@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "loader/exit_cleanup.h"
+#include "runtime/exit_cleanup.h"
 #include "loader/image_loader.h"
-#include "loader/message_box.h"
+#include "runtime/message_box.h"
 #include "object/class_table.h"
 #include "object/runtime_messages.h"
 

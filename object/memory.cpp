@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "loader/message_box.h"
+#include "runtime/message_box.h"
 
 namespace rt {
 namespace {

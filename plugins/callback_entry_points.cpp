@@ -1,6 +1,6 @@
 #include "plugins/callback_entry_points.h"
 
-#include "loader/settings_stream.h"
+#include "runtime/settings_stream.h"
 #include "plugins/plugin_memory.h"
 #include "plugins/plugin_registry.h"
 

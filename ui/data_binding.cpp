@@ -1,6 +1,6 @@
 #include "ui/data_binding.h"
 
-#include "loader/event_loop.h"
+#include "runtime/event_loop.h"
 #include "object/class_registry.h"
 #include "object/string_value.h"
 #include "ui/control_binding_hooks.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "loader/settings_stream.h"
+#include "runtime/settings_stream.h"
 #include "object/string_value.h"
 
 namespace rt {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "loader/settings_stream.h"
+#include "runtime/settings_stream.h"
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 #include "object/class_table.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "loader/fatal_image_error.h"
-#include "loader/project_items.h"
-#include "loader/runtime_state.h"
+#include "runtime/fatal_image_error.h"
+#include "runtime/project_items.h"
+#include "runtime/runtime_state.h"
 #include "object/builtin_layouts.h"
 #include "ui/event_raising.h"
 #include "ui/menu_bar.h"

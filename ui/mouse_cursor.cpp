@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "loader/resource_block.h"
-#include "loader/runtime_instance.h"
+#include "runtime/resource_block.h"
+#include "runtime/runtime_instance.h"
 #include "ui/window_pane.h"
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"

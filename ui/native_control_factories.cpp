@@ -1,6 +1,6 @@
 #include "ui/native_control_factories.h"
 
-#include "loader/event_loop.h"
+#include "runtime/event_loop.h"
 #include "ui/canvas_pane.h"
 #include "ui/check_box.h"
 #include "ui/control_factory.h"

@@ -1,6 +1,6 @@
 #include "ui/pane_graphics.h"
 
-#include "loader/project_items.h"
+#include "runtime/project_items.h"
 #include "ui/graphics_object.h"
 #include "ui/mouse_cursor.h"
 #include "ui/picture_object.h"

@@ -1,6 +1,6 @@
 #include "ui/plugin_pane.h"
 
-#include "loader/periodic_tasks.h"
+#include "runtime/periodic_tasks.h"
 #include "plugins/automatic_accessors.h"
 #include "plugins/control_panes.h"
 #include "plugins/plugin_registry.h"

@@ -3,7 +3,7 @@
 // (or answers 0) for an object without a pane where a pane is needed.
 #include <windows.h>
 
-#include "loader/event_loop.h"
+#include "runtime/event_loop.h"
 #include "object/string_value.h"
 #include "ui/input_translation.h"
 #include "ui/ui_objects.h"

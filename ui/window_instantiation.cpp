@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "loader/image_loader.h"
-#include "loader/message_box.h"
-#include "loader/runtime_state.h"
-#include "loader/settings_stream.h"
+#include "runtime/fatal_image_error.h"
+#include "runtime/message_box.h"
+#include "runtime/runtime_state.h"
+#include "runtime/settings_stream.h"
 #include "object/class_table.h"
 #include "object/type_descriptors.h"
 #include "ui/control_factory.h"

@@ -1,9 +1,9 @@
 #include "ui/window_layer.h"
 
-#include "loader/application.h"
-#include "loader/event_loop.h"
-#include "loader/message_box.h"
-#include "loader/runtime_init.h"
+#include "runtime/application.h"
+#include "runtime/event_loop.h"
+#include "runtime/message_box.h"
+#include "runtime/startup_hooks.h"
 #include "ui/event_raising.h"
 #include "ui/input_translation.h"
 #include "ui/pane_graphics.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "loader/event_loop.h"
+#include "runtime/event_loop.h"
 #include "ui/ui_objects.h"
 
 namespace rt {

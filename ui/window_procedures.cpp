@@ -4,8 +4,8 @@
 // control through its "KXInstance" property.
 #include <windows.h>
 
-#include "loader/application.h"
-#include "loader/event_loop.h"
+#include "runtime/application.h"
+#include "runtime/event_loop.h"
 #include "ui/input_translation.h"
 #include "ui/window_pane.h"
 

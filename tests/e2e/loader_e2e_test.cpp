@@ -7,7 +7,7 @@
 #include <string>
 
 #include "image_runner.h"
-#include "loader/resource_block.h"
+#include "runtime/resource_block.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/event_loop.h"
+#include "runtime/event_loop.h"
 #include "object/class_record.h"
 #include "object/class_registry.h"
 #include "object/memory.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "loader/settings_stream.h"
+#include "runtime/settings_stream.h"
 #include "ui/draw_port.h"
 #include "ui/font_cache.h"
 

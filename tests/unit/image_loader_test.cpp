@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "loader/image_loader.h"
-#include "loader/resource_block.h"
+#include "runtime/resource_block.h"
 #include "object/memory.h"
 
 namespace {

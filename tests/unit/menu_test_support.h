@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/runtime_state.h"
+#include "runtime/runtime_state.h"
 #include "object/class_registry.h"
 #include "object/class_table.h"
 #include "ui/menu_bar.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/resource_block.h"
+#include "runtime/resource_block.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
 #include "io/keyboard_mouse.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "loader/message_box.h"
+#include "runtime/message_box.h"
 #include "object_fixture.h"
 
 using namespace objtest;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "loader/exit_cleanup.h"
+#include "runtime/exit_cleanup.h"
 #include "object/runtime_messages.h"
 #include "object_fixture.h"
 

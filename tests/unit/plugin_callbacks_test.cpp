@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "loader/settings_stream.h"
+#include "runtime/settings_stream.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
 #include "object/object.h"

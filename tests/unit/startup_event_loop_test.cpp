@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "loader/event_loop.h"
-#include "loader/exit_cleanup.h"
-#include "loader/periodic_tasks.h"
+#include "runtime/event_loop.h"
+#include "runtime/exit_cleanup.h"
+#include "runtime/periodic_tasks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "loader/exit_cleanup.h"
+#include "runtime/exit_cleanup.h"
 #include "loader/line_trace.h"
 #include "object/memory.h"
 

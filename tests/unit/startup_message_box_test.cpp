@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "loader/event_loop.h"
-#include "loader/message_box.h"
+#include "runtime/event_loop.h"
+#include "runtime/message_box.h"
 #include "object/memory.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <windows.h>
 
 #include "io/project_file_types.h"
-#include "loader/application.h"
-#include "loader/event_loop.h"
-#include "loader/message_box.h"
+#include "runtime/application.h"
+#include "runtime/event_loop.h"
+#include "runtime/message_box.h"
 #include "loader/runtime_init.h"
-#include "loader/runtime_state.h"
-#include "loader/settings_stream.h"
+#include "runtime/runtime_state.h"
+#include "runtime/settings_stream.h"
 #include "object/class_registry.h"
 #include "object/class_table.h"
 #include "object/memory.h"

@@ -1,7 +1,7 @@
 // The packed encoding and the settings stream read with it.
 #include <gtest/gtest.h>
 
-#include "loader/settings_stream.h"
+#include "runtime/settings_stream.h"
 #include "object/memory.h"
 #include "startup_fixtures.h"
 

@@ -1,10 +1,10 @@
-#include "loader/message_box.h"
+#include "runtime/message_box.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 
-#include "loader/event_loop.h"
+#include "runtime/event_loop.h"
 
 namespace rt {
 namespace {

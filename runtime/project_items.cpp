@@ -1,8 +1,8 @@
-#include "loader/project_items.h"
+#include "runtime/project_items.h"
 
 #include <cstring>
 
-#include "loader/runtime_state.h"
+#include "runtime/runtime_state.h"
 #include "object/class_registry.h"
 #include "object/class_table.h"
 

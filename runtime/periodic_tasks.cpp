@@ -1,4 +1,4 @@
-#include "loader/periodic_tasks.h"
+#include "runtime/periodic_tasks.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "loader/application.h"
+#include "runtime/application.h"
 
-#include "loader/event_loop.h"
-#include "loader/runtime_state.h"
+#include "runtime/event_loop.h"
+#include "runtime/runtime_state.h"
 #include "object/class_registry.h"
 
 namespace rt {

@@ -5,6 +5,8 @@
 #include <string>
 
 namespace rt {
+// "The application could not be loaded because its image is damaged: WHAT."
+std::string damagedImageMessage(const std::string& what);
 [[noreturn]] void endWithMessage(const std::string& text);
 // endWithMessage(damagedImageMessage(what)).
 [[noreturn]] void failDamagedImage(const std::string& what);

@@ -1,4 +1,4 @@
-#include "loader/settings_stream.h"
+#include "runtime/settings_stream.h"
 
 namespace rt {
 

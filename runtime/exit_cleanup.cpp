@@ -1,4 +1,4 @@
-#include "loader/exit_cleanup.h"
+#include "runtime/exit_cleanup.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "loader/resource_block.h"
+#include "runtime/resource_block.h"
 
 namespace rt {
 namespace {

@@ -1,4 +1,4 @@
-#include "loader/runtime_state.h"
+#include "runtime/runtime_state.h"
 
 namespace rt {
 namespace {

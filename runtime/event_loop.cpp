@@ -1,9 +1,9 @@
-#include "loader/event_loop.h"
+#include "runtime/event_loop.h"
 
 #include <ole2.h>
 
-#include "loader/exit_cleanup.h"
-#include "loader/periodic_tasks.h"
+#include "runtime/exit_cleanup.h"
+#include "runtime/periodic_tasks.h"
 
 namespace rt {
 namespace {

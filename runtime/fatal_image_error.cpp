@@ -1,12 +1,15 @@
-#include "loader/fatal_image_error.h"
+#include "runtime/fatal_image_error.h"
 
 #include <windows.h>
 
-#include "loader/exit_cleanup.h"
-#include "loader/image_loader.h"
-#include "loader/message_box.h"
+#include "runtime/exit_cleanup.h"
+#include "runtime/message_box.h"
 
 namespace rt {
+
+std::string damagedImageMessage(const std::string& what) {
+    return "The application could not be loaded because its image is damaged: " + what + ".";
+}
 
 void endWithMessage(const std::string& text) {
     showRuntimeMessage(text.c_str());

@@ -1,4 +1,4 @@
-#include "loader/runtime_instance.h"
+#include "runtime/runtime_instance.h"
 
 namespace rt {
 namespace {
