@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "database/record_codec.h"
-#include "io/file_object.h"
+#include "runtime/file_object.h"
 
 namespace rt::db {
 

@@ -12,7 +12,7 @@
 
 #include "database/page_cache.h"
 #include "database/rollback_journal.h"
-#include "io/file_object.h"
+#include "runtime/file_object.h"
 
 namespace rt::db {
 

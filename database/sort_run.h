@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "database/record_codec.h"
-#include "io/file_object.h"
+#include "runtime/file_object.h"
 
 namespace rt::db {
 

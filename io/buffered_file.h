@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "io/file_object.h"
+#include "runtime/file_object.h"
 
 namespace rt {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "io/file_object.h"
+#include "runtime/file_object.h"
 #include "io/folder_item.h"
 #include "io/folder_item_entry_points.h"
 #include "io/stream_instances.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "io/file_object.h"
+#include "runtime/file_object.h"
 #include "object/string_value.h"
 #include "ui/picture_object.h"
 

@@ -1,6 +1,5 @@
 // The EditField entry points. Properties live in the object until the pane
 // exists; after that the control is the truth for text and selection.
-#include "io/folder_item.h"
 #include "ui/control_panes.h"
 #include "ui/edit_field_pane.h"
 
@@ -196,15 +195,5 @@ void editToggleSelectionOutline(ObjectInstance* f) { toggle(f, SelStyle::Outline
 void editToggleSelectionShadow(ObjectInstance* f) { toggle(f, SelStyle::Shadow); }
 void editToggleSelectionCondense(ObjectInstance* f) { toggle(f, SelStyle::Condense); }
 void editToggleSelectionExtend(ObjectInstance* f) { toggle(f, SelStyle::Extend); }
-
-// FolderItem.OpenStyledEditField and SaveStyledEditField: the field's pane
-// reads or writes the file; a nil item, a nil field or one without a pane
-// does nothing.
-void FolderItemOpenStyledEditField(ObjectInstance* item, ObjectInstance* field) {
-    if (EditFieldPane* pane = paneOf(field); pane && item) pane->LoadFile(folderItemPath(item).c_str());
-}
-void FolderItemSaveStyledEditField(ObjectInstance* item, ObjectInstance* field) {
-    if (EditFieldPane* pane = paneOf(field); pane && item) pane->SaveFile(folderItemPath(item).c_str());
-}
 
 }  // extern "C"

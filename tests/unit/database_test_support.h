@@ -10,7 +10,7 @@
 
 #include "database/database_engine.h"
 #include "database/text_values.h"
-#include "io/file_object.h"
+#include "runtime/file_object.h"
 
 namespace dbtest {
 

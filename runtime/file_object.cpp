@@ -1,4 +1,4 @@
-#include "io/file_object.h"
+#include "runtime/file_object.h"
 
 #include <windows.h>
 
