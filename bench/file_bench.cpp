@@ -20,6 +20,7 @@
 #include "io/folder_item.h"
 #include "io/folder_item_entry_points.h"
 #include "io/text_streams.h"
+#include "loader/layer_assembly.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
 #include "object/object.h"
@@ -134,6 +135,7 @@ void streamLongs(const std::string& p, int count) {
 
 int main() {
     rt::initGlobalLock();
+    rt::assembleRuntimeLayers();
     rt::buildBuiltInClasses();
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);

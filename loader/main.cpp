@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "loader/image_loader.h"
+#include "loader/layer_assembly.h"
 #include "runtime/runtime_instance.h"
 #include "object/memory.h"
 
@@ -11,5 +12,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     rt::setInstanceHandle(instance);
     InitCommonControls();
     rt::initGlobalLock();
+    rt::assembleRuntimeLayers();
     return rt::loadAndRunImage() ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // Routines of built-in classes that are not entry points: the generic field
 // accessors, helper methods of the data-binding classes, constructors and
 // destructors. The class tables name them; the registry finds them here.
-// A Part that builds such a routine adds its row to builtin_routines.cpp.
+// Each layer keeps the table of its own routines beside its code
+// (database_builtin_routines.cpp and the like).
 #pragma once
 
 #include <span>
@@ -14,9 +15,19 @@ struct NamedRoutine {
     void* routine;
 };
 
-std::span<const NamedRoutine> internalRoutines();
+// Each layer above the object runtime hands over the routines its built-in
+// classes name (a table per layer); start-up adds them before the classes are
+// built. Adding the same table twice adds it once.
+void addBuiltinRoutines(std::span<const NamedRoutine> routines);
+bool builtinRoutinesAdded();
 // Name equality; null when not built.
 void* findInternalRoutine(std::string_view name);
+
+// Class tables also name routines of the runtime's entry-point table, which
+// the loader owns; it installs the lookup at start-up.
+using RoutineFinder = void* (*)(const char* name);
+void setEntryPointFinder(RoutineFinder finder);
+void* findEntryPointRoutine(const char* name);
 
 // A routine for a name that nothing implements: calling it shows
 // "The entry point NAME is not available in this runtime." and ends the

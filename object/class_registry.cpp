@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "loader/entry_table.h"
 #include "object/builtin_class_spec.h"
 #include "object/builtin_routines.h"
 #include "object/memory.h"
@@ -61,8 +60,7 @@ const ClassSpec* specOfClass(std::string_view name) {
 // Entry points first, so that an entry built later replaces nothing here.
 void* resolveRoutine(const char* name) {
     if (!name) return nullptr;
-    int slot = findEntrySlot(name);
-    if (slot >= 0) return kEntryTable[slot].routine;
+    if (void* routine = findEntryPointRoutine(name)) return routine;
     if (void* routine = findInternalRoutine(name)) return routine;
     return unavailableRoutine(name);
 }

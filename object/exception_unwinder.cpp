@@ -9,10 +9,8 @@
 
 #include <string>
 
-#include "runtime/exit_cleanup.h"
-#include "loader/image_loader.h"
-#include "runtime/message_box.h"
 #include "object/class_table.h"
+#include "object/process_hooks.h"
 #include "object/runtime_messages.h"
 
 namespace rt {
@@ -25,8 +23,8 @@ struct CodeRange {
 };
 
 CodeRange imageCode() {
-    const ImageBlock& code = loadedImage().code;
-    return {reinterpret_cast<uintptr_t>(code.bytes), reinterpret_cast<uintptr_t>(code.bytes) + code.length};
+    CodeSpan code = loadedImageCode();
+    return {code.begin, code.begin + code.length};
 }
 
 constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
@@ -225,10 +223,9 @@ void endWithUncaughtException(ObjectInstance* exception) {
     bool silent = cls && cls == builtinExceptionClass(BuiltinException::End);
     if (!silent) {
         std::string text = unhandledExceptionText(cls ? strView(cls->name) : std::string_view());
-        showRuntimeMessage(text.c_str());
+        endProcessWithMessage(text.c_str());
     }
-    runExitCleanup();
-    ExitProcess(0);
+    endProcessWithMessage(nullptr);
 }
 
 void raiseException(ObjectInstance* exception) {

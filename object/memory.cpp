@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/message_box.h"
+#include "object/process_hooks.h"
 
 namespace rt {
 namespace {
@@ -37,7 +37,7 @@ void leaveGlobalLock() { LeaveCriticalSection(&globalLock); }
 
 void memOutOfMemory() {
     // Shown without allocating: the message path writes from static text only.
-    showMessageWithCaption("Message", "This application has run out of memory and must quit now.");
+    showProcessMessage("Message", "This application has run out of memory and must quit now.");
     ExitProcess(0);
 }
 

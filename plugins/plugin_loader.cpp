@@ -2,14 +2,22 @@
 // offers while its record is the current plug-in.
 #include <windows.h>
 
-#include "loader/entry_table.h"
 #include "plugins/plugin_memory.h"
 #include "plugins/plugin_registry.h"
 
+namespace rt::plugins {
+namespace {
+PluginEntryFinder entryFinder = nullptr;
+}  // namespace
+
+void setPluginEntryFinder(PluginEntryFinder finder) { entryFinder = finder; }
+
+}  // namespace rt::plugins
+
 extern "C" void* pluginResolver(const char* name) {
     std::string_view text;
-    if (!rt::plugins::readPluginText(name, text)) return nullptr;
-    return rt::entryPointForPlugin(name);
+    if (!rt::plugins::readPluginText(name, text) || !rt::plugins::entryFinder) return nullptr;
+    return rt::plugins::entryFinder(name);
 }
 
 namespace rt::plugins {

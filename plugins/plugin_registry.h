@@ -61,6 +61,11 @@ struct DataSource {
 // Loads one plug-in DLL and runs its MORXPluginMain. A file that does not load
 // or lacks the routine is skipped (the reason goes to the diagnostics).
 void loadPlugin(const char* path);
+
+// How a plug-in's resolver finds the runtime's entry points by name; the
+// loader, which owns the entry table, installs it at start-up.
+using PluginEntryFinder = void* (*)(const char* name);
+void setPluginEntryFinder(PluginEntryFinder finder);
 // The plug-in whose MORXPluginMain is running, or null.
 PluginRecord* currentPlugin();
 // Newest first.

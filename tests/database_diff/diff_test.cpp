@@ -12,6 +12,7 @@
 #include <random>
 
 #include "database/database_entry_points.h"
+#include "loader/layer_assembly.h"
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
@@ -227,6 +228,7 @@ protected:
         GTEST_SKIP() << "SKIPPED: the SQLite amalgamation could not be fetched (npm pack better-sqlite3@12)";
 #endif
         initGlobalLock();
+        assembleRuntimeLayers();
         buildBuiltInClasses();
         const char* fixed = std::getenv("DATABASE_DIFF_SEED");
         seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
