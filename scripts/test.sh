@@ -5,6 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 bash "$root/scripts/setup.sh"
+python3 "$root/scripts/check-layers.py"
 bash "$root/scripts/build.sh" "$build"
 source "$root/scripts/wine-session.sh"
 source "$root/scripts/serial-pair.sh"
