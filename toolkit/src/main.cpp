@@ -1,5 +1,6 @@
 // imagetool: links i386 COFF objects into an application image and writes it as
-// development files and/or appended to a copy of the runtime executable.
+// development files and/or appended to a copy of the runtime executable; with
+// `inspect` and `rehost` it reads an existing application instead.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -14,7 +15,9 @@
 #include "file_io.h"
 #include "image_linker.h"
 #include "image_writer.h"
+#include "inspection.h"
 #include "link_map.h"
+#include "rehost.h"
 
 namespace {
 
@@ -27,7 +30,13 @@ constexpr const char* kUsage =
     "  --resource N=FILE     numbered resource for the resource block (repeatable)\n"
     "  --dev-dir DIR         write code1.dat code2.dat data1.dat data2.dat data3.dat\n"
     "  --runtime EXE --out FILE  write EXE with the image appended\n"
-    "  --map FILE            write a text map of symbols and imports\n";
+    "  --map FILE            write a text map of symbols and imports\n"
+    "\n"
+    "       imagetool inspect APP.exe|FOLDER [--json]\n"
+    "  what an application is made of, and whether this runtime can run it\n"
+    "       imagetool rehost OLD.exe|FOLDER [--runtime EXE --out FILE] [--dev-dir DIR]\n"
+    "  the application moved behind a copy of EXE (keeping its icon group and\n"
+    "  version information), or written as development files\n";
 
 struct Options {
     std::string entry = "ImageMain";
@@ -84,7 +93,88 @@ Options parseOptions(int argc, char** argv) {
     return o;
 }
 
+// Options of inspect and rehost: one application path and NAME VALUE pairs.
+struct ExistingOptions {
+    std::string application, runtime, out, devDir;
+    bool json = false;
+};
+
+ExistingOptions parseExistingOptions(int argc, char** argv, bool rehost) {
+    ExistingOptions o;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--json" && !rehost) {
+            o.json = true;
+        } else if (rehost && (arg == "--runtime" || arg == "--out" || arg == "--dev-dir")) {
+            if (i + 1 >= argc) throw Error(arg + " needs a value");
+            (arg == "--runtime" ? o.runtime : arg == "--out" ? o.out : o.devDir) = argv[++i];
+        } else if (arg.rfind("--", 0) == 0 || !o.application.empty()) {
+            throw Error("unexpected argument " + arg + " (see --help)");
+        } else {
+            o.application = arg;
+        }
+    }
+    if (o.application.empty()) throw Error(std::string(argv[1]) + " needs an application executable or folder");
+    if (rehost) {
+        if (o.runtime.empty() != o.out.empty()) throw Error("--runtime and --out go together");
+        if (o.out.empty() && o.devDir.empty()) throw Error("nothing to write: give --runtime/--out or --dev-dir");
+    }
+    return o;
+}
+
+int runInspect(int argc, char** argv) {
+    const ExistingOptions o = parseExistingOptions(argc, argv, false);
+    try {
+        const Inspection inspection = inspectApplication(o.application);
+        std::fputs((o.json ? formatInspectionJson(inspection) : formatInspectionText(inspection)).c_str(), stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        if (!o.json) throw;
+        std::fputs(formatFailureJson(o.application, e.what()).c_str(), stdout);
+        return 1;
+    }
+}
+
+int runRehost(int argc, char** argv) {
+    const ExistingOptions o = parseExistingOptions(argc, argv, true);
+    const ApplicationSource app = readApplication(o.application);
+    // A damaged image would not run behind any runtime: refuse it here.
+    try {
+        analyseImage(app.blocks);
+    } catch (const Error& e) {
+        throw Error(o.application + ": " + e.what());
+    }
+    std::vector<PendingFile> files;
+    if (!o.devDir.empty()) {
+        ImageBlocks blocks = app.blocks;
+        for (auto& file : developmentFiles(o.devDir, blocks)) {
+            // Without a resource block there is no "data3.dat" to write.
+            if (blocks.resourceBlock.empty() && file.path.size() >= 9 &&
+                file.path.compare(file.path.size() - 9, 9, "data3.dat") == 0)
+                continue;
+            files.push_back(std::move(file));
+        }
+    }
+    std::vector<std::string> kept;
+    if (!o.out.empty()) {
+        const Bytes old = app.developmentFolder ? Bytes() : readWholeFile(o.application);
+        RehostResult result = rehostedExecutable(readWholeFile(o.runtime), app, old);
+        kept = result.kept;
+        files.push_back({o.out, std::move(result.executable)});
+    }
+    if (!o.devDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.devDir, ec);
+        if (ec) throw Error(o.devDir + ": cannot create directory: " + ec.message());
+    }
+    writeFilesAtomically(files);
+    for (const auto& what : kept) std::printf("kept the %s of %s\n", what.c_str(), o.application.c_str());
+    return 0;
+}
+
 int run(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "inspect") return runInspect(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "rehost") return runRehost(argc, argv);
     const Options options = parseOptions(argc, argv);
 
     std::vector<CoffObject> objects;
