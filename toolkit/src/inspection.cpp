@@ -20,7 +20,8 @@ std::uint32_t readBE32(ByteView b, std::size_t at) {
     return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
 }
 
-// Each resource runs to the next larger offset, the last to the end of the block.
+// A resource runs to where the next one begins; when offsets do not ascend,
+// to the next larger offset; the last to the end of the block.
 std::vector<ResourceInfo> listResources(ByteView block) {
     std::vector<ResourceInfo> out;
     if (block.empty()) return out;
@@ -32,8 +33,13 @@ std::vector<ResourceInfo> listResources(ByteView block) {
     std::sort(sorted.begin(), sorted.end());
     for (std::uint32_t n = 1; n <= count; ++n) {
         const std::uint32_t offset = offsets[n - 1];
-        const auto next = std::upper_bound(sorted.begin(), sorted.end(), offset);
-        const std::uint64_t end = next == sorted.end() ? contents : *next;
+        std::uint64_t end = contents;
+        if (n < count && offsets[n] >= offset) {
+            end = offsets[n];
+        } else if (n < count) {
+            const auto next = std::upper_bound(sorted.begin(), sorted.end(), offset);
+            if (next != sorted.end()) end = *next;
+        }
         out.push_back({n, offset, static_cast<std::uint32_t>(end - offset)});
     }
     return out;

@@ -10,27 +10,6 @@ namespace {
 
 using namespace imagetool::testing;
 
-bool haveWindres() { return std::string(CROSS_WINDRES).size() > 0; }
-
-// A tiny runtime stand-in: an exe whose resource script is `rc` (empty: none).
-std::string buildRuntime(const TempDir& dir, const std::string& name, const std::string& pickleBytes,
-                         const std::string& rc) {
-    writeFile(dir.path(name + ".bin"), pickleBytes);
-    const std::string object = compileC(dir, name, "int main(void) { return 0; }");
-    std::string objects = object;
-    if (!rc.empty()) {
-        writeFile(dir.path(name + ".rc"), rc);
-        const auto r = runCommand("cd " + dir.root().string() + " && " + CROSS_WINDRES + " " + name + ".rc -o " +
-                                  name + "_rc.o");
-        if (r.status != 0) throw std::runtime_error("windres failed: " + r.output);
-        objects += " " + dir.path(name + "_rc.o").string();
-    }
-    const std::string exe = dir.path(name + ".exe").string();
-    const auto r = runCommand(std::string(CROSS_CC) + " " + objects + " -o " + exe);
-    if (r.status != 0) throw std::runtime_error("exe link failed: " + r.output);
-    return exe;
-}
-
 std::uint32_t readBE32(const Bytes& b, std::size_t at) {
     return (std::uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
 }
@@ -46,7 +25,7 @@ TEST(AppendedImage, PatchesPickleAndAppendsBlocksAndResources) {
     if (!haveWindres()) GTEST_SKIP() << "windres not found";
     TempDir dir;
     const std::string placeholder("PICK\0\0\0\0", 8);
-    const std::string runtime = buildRuntime(dir, "runtime", placeholder, "101 PICKLE \"runtime.bin\"\n");
+    const std::string runtime = buildRuntimeStandIn(dir, "runtime", placeholder, "101 PICKLE \"runtime.bin\"\n");
     const std::string app = compileC(dir, "app", kApp);
     writeFile(dir.path("one.bin"), "AAAAA");
     writeFile(dir.path("three.bin"), "CCC");
@@ -116,7 +95,7 @@ TEST(AppendedImage, RefusesRuntimeWithoutUsablePickle) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string runtime = buildRuntime(dir, c.name, c.pickle, c.rc);
+        const std::string runtime = buildRuntimeStandIn(dir, c.name, c.pickle, c.rc);
         const std::string out = dir.path(std::string(c.name) + "_app.exe").string();
         const auto r = runCommand(std::string(IMAGETOOL_EXE) + " " + app + " --runtime " + runtime + " --out " + out);
         EXPECT_NE(r.status, 0);

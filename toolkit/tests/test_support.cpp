@@ -47,15 +47,36 @@ Bytes readFile(const std::filesystem::path& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string compileC(const TempDir& dir, const std::string& name, const std::string& source) {
+std::string compileC(const TempDir& dir, const std::string& name, const std::string& source,
+                     const std::string& extraFlags) {
     const auto c = dir.path(name + ".c");
     const auto o = dir.path(name + ".o");
     writeFile(c, source);
     const auto r = runCommand(std::string(CROSS_CC) +
-                              " -O1 -fno-ident -fno-asynchronous-unwind-tables -fno-omit-frame-pointer -c " +
+                              " -O1 -fno-ident -fno-asynchronous-unwind-tables -fno-omit-frame-pointer " + extraFlags + " -c " +
                               c.string() + " -o " + o.string());
     if (r.status != 0) throw std::runtime_error("fixture " + name + " does not compile:\n" + r.output);
     return o.string();
+}
+
+bool haveWindres() { return std::string(CROSS_WINDRES).size() > 0; }
+
+std::string buildRuntimeStandIn(const TempDir& dir, const std::string& name, const std::string& pickleBytes,
+                                const std::string& rc) {
+    writeFile(dir.path(name + ".bin"), pickleBytes);
+    const std::string object = compileC(dir, name, "int main(void) { return 0; }");
+    std::string objects = object;
+    if (!rc.empty()) {
+        writeFile(dir.path(name + ".rc"), rc);
+        const auto r = runCommand("cd " + dir.root().string() + " && " + CROSS_WINDRES + " " + name + ".rc -o " +
+                                  name + "_rc.o");
+        if (r.status != 0) throw std::runtime_error("windres failed: " + r.output);
+        objects += " " + dir.path(name + "_rc.o").string();
+    }
+    const std::string exe = dir.path(name + ".exe").string();
+    const auto r = runCommand(std::string(CROSS_CC) + " " + objects + " -o " + exe);
+    if (r.status != 0) throw std::runtime_error("exe link failed: " + r.output);
+    return exe;
 }
 
 CoffObject loadObject(const std::string& path) { return parseCoffObject(path, readFile(path)); }

@@ -40,7 +40,15 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 Bytes readFile(const std::filesystem::path& path);
 
 // Compiles `source` as `<name>.c` into `<name>.o` in `dir` and returns the object path.
-std::string compileC(const TempDir& dir, const std::string& name, const std::string& source);
+std::string compileC(const TempDir& dir, const std::string& name, const std::string& source,
+                     const std::string& extraFlags = "");
+
+bool haveWindres();
+// A small Windows program standing in for a runtime: `<name>.exe` in `dir`,
+// whose resource script is `rc` (empty: no resources) with `pickleBytes`
+// available to it as "<name>.bin".
+std::string buildRuntimeStandIn(const TempDir& dir, const std::string& name, const std::string& pickleBytes,
+                                const std::string& rc);
 
 CoffObject loadObject(const std::string& path);
 
