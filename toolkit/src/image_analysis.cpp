@@ -15,14 +15,18 @@ std::string hex(std::uint32_t v) {
 
 [[noreturn]] void damaged(const std::string& what) { throw Error("damaged image: " + what); }
 
-// Follows a chain without changing it; the same limits as the loader's.
-std::vector<std::uint32_t> walkChain(const Bytes& code, std::uint32_t head, const std::string& name) {
+// Follows a chain without changing it; the same limits as the loader's. A
+// site already reached by a chain means the chains loop or cross: binding
+// would overwrite a link before following it.
+std::vector<std::uint32_t> walkChain(const Bytes& code, std::uint32_t head, const std::string& name,
+                                     std::vector<bool>& visited) {
     std::vector<std::uint32_t> sites;
     const std::uint32_t length = static_cast<std::uint32_t>(code.size());
     for (std::uint32_t site = head; site != 0; site = readLE32(code, site)) {
         if (length < 4 || site > length - 4)
             damaged("the fix-up chain of " + name + " leads to " + hex(site) + ", outside the code segment");
-        if (sites.size() >= length / 4) damaged("the fix-up chain of " + name + " loops");
+        if (visited[site]) damaged("the fix-up chain of " + name + " loops or runs into another chain");
+        visited[site] = true;
         sites.push_back(site);
     }
     return sites;
@@ -32,6 +36,7 @@ void readImportRecords(const ImageBlocks& blocks, ImageAnalysis& out) {
     const Bytes& records = blocks.importRecords;
     const std::size_t length = records.size();
     std::size_t position = 0;
+    std::vector<bool> visited(blocks.code.size(), false);
     while (position < length) {
         const std::size_t recordStart = position;
         const std::uint8_t kind = records[position++];
@@ -43,7 +48,7 @@ void readImportRecords(const ImageBlocks& blocks, ImageAnalysis& out) {
             // The loader copies the name and terminates it: it ends at its first zero byte.
             std::string name = boundedString(records.data() + position + 5, nameLength);
             position += 5 + nameLength;
-            std::vector<std::uint32_t> sites = walkChain(blocks.code, head, name);
+            std::vector<std::uint32_t> sites = walkChain(blocks.code, head, name, visited);
             if (name.empty() || name[0] != '!') {
                 out.entryImports.push_back({name, std::move(sites)});
             } else if (name.size() > 1 && name[1] == 'X') {

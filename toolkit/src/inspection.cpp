@@ -71,6 +71,21 @@ std::string joined(const std::vector<std::string>& list, const char* separator =
     return out;
 }
 
+// Text from the image as one line: control bytes and bytes outside ASCII as \xNN.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+        }
+    }
+    return out;
+}
+
 std::string yesNo(bool b) { return b ? "yes" : "no"; }
 
 std::string applicationClassText(const ProjectInfo& p) {
@@ -91,8 +106,8 @@ std::string classLine(const ClassInfo& c) {
 
 void menuLines(std::ostringstream& out, const std::vector<MenuEntry>& entries, int depth) {
     for (const auto& e : entries) {
-        out << std::string(4 + 2 * depth, ' ') << e.text << " (" << e.name << ")";
-        if (!e.commandKey.empty()) out << " key " << e.commandKey;
+        out << std::string(4 + 2 * depth, ' ') << shown(e.text) << " (" << shown(e.name) << ")";
+        if (!e.commandKey.empty()) out << " key " << shown(e.commandKey);
         out << "\n";
         menuLines(out, e.items, depth + 1);
     }
@@ -152,7 +167,7 @@ std::string formatInspectionText(const Inspection& in) {
     std::ostringstream out;
     const ApplicationSource& s = in.source;
     const ImageAnalysis& a = in.analysis;
-    out << "application: " << s.path << "\n";
+    out << "application: " << shown(s.path) << "\n";
     if (s.developmentFolder) out << "form: development folder\n";
     else out << "form: appended image at " << hex(s.imageOffset) << ", resource block " <<
         (s.resourceBlockOrigin == "appended" ? "at " + hex(s.resourceBlockOffset) : "in " + s.resourceBlockOrigin) << "\n";
@@ -168,32 +183,32 @@ std::string formatInspectionText(const Inspection& in) {
 
     out << "entry points: " << a.entryImports.size() << "\n";
     for (std::size_t i = 0; i < a.entryImports.size(); ++i)
-        out << "  " << a.entryImports[i].name << ": " << statusText(in.entryStatus[i]) << "\n";
+        out << "  " << shown(a.entryImports[i].name) << ": " << statusText(in.entryStatus[i]) << "\n";
     out << "DLL routines: " << a.dllImports.size() << "\n";
-    for (const auto& d : a.dllImports) out << "  " << d.library << " " << d.routine << "\n";
+    for (const auto& d : a.dllImports) out << "  " << shown(d.library) << " " << shown(d.routine) << "\n";
     out << "plug-in references: " << a.deferred.size() << "\n";
-    for (const auto& d : a.deferred) out << "  " << deferredText(d) << "\n";
+    for (const auto& d : a.deferred) out << "  " << shown(deferredText(d)) << "\n";
     out << "resources: " << in.resources.size() << "\n";
     for (const auto& r : in.resources) out << "  " << r.number << ": " << r.size << " bytes\n";
 
     const ProjectInfo& p = in.project;
     if (!p.found) {
-        out << "project description: not found (" << p.problem << ")\n";
+        out << "project description: not found (" << shown(p.problem) << ")\n";
     } else {
-        out << "project description: " << (p.problem.empty() ? "found" : "damaged (" + p.problem + ")") << "\n";
-        out << "  application class: " << applicationClassText(p) << "\n";
+        out << "project description: " << (p.problem.empty() ? "found" : "damaged (" + shown(p.problem) + ")") << "\n";
+        out << "  application class: " << shown(applicationClassText(p)) << "\n";
         out << "  settings: " << yesNo(p.hasSettings) << "\n";
         if (p.hasSettings) {
-            out << "  title: " << p.settings.title << "\n";
+            out << "  title: " << shown(p.settings.title) << "\n";
             out << "  MDI: " << yesNo(p.settings.mdi) << "\n";
             out << "  script code: " << p.settings.scriptCode << "\n";
             out << "  file types: " << p.settings.fileTypes.size() << "\n";
             out << "  runtime messages: " << p.settings.messages.size() << "\n";
         }
         out << "  classes: " << p.classes.size() << "\n";
-        for (std::size_t i = 0; i < p.classes.size(); ++i) out << "    " << i << ": " << classLine(p.classes[i]) << "\n";
+        for (std::size_t i = 0; i < p.classes.size(); ++i) out << "    " << i << ": " << shown(classLine(p.classes[i])) << "\n";
         out << "  items: " << p.items.size() << "\n";
-        for (const auto& item : p.items) out << "    " << item.position << ": " << item.summary << "\n";
+        for (const auto& item : p.items) out << "    " << item.position << ": " << shown(item.summary) << "\n";
         out << "  menus: " << p.menuBar.size() << "\n";
         menuLines(out, p.menuBar, 0);
         out << "  pictures: " << p.pictures.size() << "\n";
@@ -208,16 +223,16 @@ std::string formatInspectionText(const Inspection& in) {
     for (const auto& w : p.windows) {
         out << "  window at data offset " << hex(w.dataOffset) << ": class " << w.classIndex << ", "
             << w.controls.size() << " controls, " << w.bindings.size() << " bindings\n";
-        for (const auto& [name, value] : w.properties) out << "    " << name << " = " << value << "\n";
+        for (const auto& [name, value] : w.properties) out << "    " << shown(name) << " = " << shown(value) << "\n";
         for (std::size_t i = 0; i < w.controls.size(); ++i) {
             out << "    control " << i << ": class " << w.controls[i].classIndex << "\n";
-            for (const auto& [name, value] : w.controls[i].properties) out << "      " << name << " = " << value << "\n";
+            for (const auto& [name, value] : w.controls[i].properties) out << "      " << shown(name) << " = " << shown(value) << "\n";
         }
         for (const auto& b : w.bindings)
             out << "    binding: control " << b.source << " to control " << b.destination << ", binder class "
                 << b.binderClass << "\n";
     }
-    for (const auto& problem : p.windowProblems) out << "  damaged: " << problem << "\n";
+    for (const auto& problem : p.windowProblems) out << "  damaged: " << shown(problem) << "\n";
     out << "plug-ins: " << p.plugins.size() << "\n";
     for (const auto& plugin : p.plugins) {
         out << "  " << plugin.fileName << ": " << plugin.size << " bytes, " << plugin.kind
@@ -225,11 +240,11 @@ std::string formatInspectionText(const Inspection& in) {
         out << "    classes: " << joined(plugin.classes) << "\n";
         out << "    controls: " << joined(plugin.controls) << "\n";
     }
-    if (!p.pluginProblem.empty()) out << "  damaged: " << p.pluginProblem << "\n";
+    if (!p.pluginProblem.empty()) out << "  damaged: " << shown(p.pluginProblem) << "\n";
 
     const auto missing = in.missingEntryPoints();
     if (missing.empty()) out << "compatible: yes\n";
-    else out << "compatible: no (" << missing.size() << " entry points missing: " << joined(missing) << ")\n";
+    else out << "compatible: no (" << missing.size() << " entry points missing: " << shown(joined(missing)) << ")\n";
     return out.str();
 }
 

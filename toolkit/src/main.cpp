@@ -218,7 +218,11 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "imagetool: %s\n", e.what());
+        // One line, whatever bytes a damaged file put into the message.
+        std::string line = e.what();
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20) c = '?';
+        std::fprintf(stderr, "imagetool: %s\n", line.c_str());
         return 1;
     }
 }

@@ -29,10 +29,11 @@ public:
     };
 
     std::vector<Entry> directory(std::uint32_t offset) {
-        if (++visited_ > 100000) fail();
         const std::size_t dir = rsrc_ + offset;
         pe_.need(dir, 16);
         const std::size_t count = std::size_t(readLE16(b_, dir + 12)) + readLE16(b_, dir + 14);
+        // Directories may point at each other; a tree bigger than any real one is damaged.
+        if ((entriesRead_ += count) > (1u << 20)) fail();
         pe_.need(dir + 16, count * 8);
         std::vector<Entry> entries;
         for (std::size_t i = 0; i < count; ++i) {
@@ -70,7 +71,7 @@ private:
     const PeFile& pe_;
     ByteView b_;
     std::size_t rsrc_;
-    std::size_t visited_ = 0;
+    std::size_t entriesRead_ = 0;
 };
 
 std::size_t align(std::size_t v, std::size_t to) { return (v + to - 1) / to * to; }

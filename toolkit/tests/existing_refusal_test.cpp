@@ -78,3 +78,35 @@ TEST_F(RefuseExisting, DamagedAndForeignFilesGetOneClearLine) {
 
 }  // namespace
 }  // namespace imagetool
+
+namespace imagetool {
+namespace {
+
+using namespace imagetool::testing;
+
+TEST_F(RefuseExisting, ScrambledImagesAreReportedNeverCrashed) {
+    // Bytes of the appended image and resource block overwritten at spread
+    // positions: each run ends with a report or one refusal line.
+    const Bytes good = readFile(app_.executable);
+    const std::uint32_t image = readApplication(app_.executable).imageOffset;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 40; ++round) {
+        Bytes bytes = good;
+        // Half of them near the image's start: block lengths, code, import records.
+        for (int k = 0; k < 8; ++k) {
+            const std::size_t span = k % 2 ? 1024 : bytes.size() - image;
+            bytes[image + next() % span] = static_cast<std::uint8_t>(next() >> 16);
+        }
+        const std::string path = dir_->path("scrambled.exe").string();
+        writeFile(path, std::string(bytes.begin(), bytes.end()));
+        const auto r = runCommand(std::string(IMAGETOOL_EXE) + " inspect " + path);
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.output;
+        if (r.status == 1) EXPECT_EQ(outputLines(r.output).size(), 1u) << r.output;
+        else EXPECT_EQ(outputLines(r.output).back().rfind("compatible: ", 0), 0u) << r.output;
+    }
+}
+
+}  // namespace
+}  // namespace imagetool
