@@ -86,6 +86,12 @@ std::string shown(const std::string& text) {
     return out;
 }
 
+// " (Name)" for a class-table index of the project, or nothing.
+std::string classNameSuffix(const ProjectInfo& p, std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= p.classes.size() || p.classes[index].name.empty()) return {};
+    return " (" + shown(p.classes[index].name) + ")";
+}
+
 std::string yesNo(bool b) { return b ? "yes" : "no"; }
 
 std::string applicationClassText(const ProjectInfo& p) {
@@ -221,11 +227,12 @@ std::string formatInspectionText(const Inspection& in) {
     }
     out << "windows: " << p.windows.size() << "\n";
     for (const auto& w : p.windows) {
-        out << "  window at data offset " << hex(w.dataOffset) << ": class " << w.classIndex << ", "
+        out << "  window at data offset " << hex(w.dataOffset) << ": class " << w.classIndex << classNameSuffix(p, w.classIndex) << ", "
             << w.controls.size() << " controls, " << w.bindings.size() << " bindings\n";
         for (const auto& [name, value] : w.properties) out << "    " << shown(name) << " = " << shown(value) << "\n";
         for (std::size_t i = 0; i < w.controls.size(); ++i) {
-            out << "    control " << i << ": class " << w.controls[i].classIndex << "\n";
+            out << "    control " << i << ": class " << w.controls[i].classIndex
+                << classNameSuffix(p, w.controls[i].classIndex) << "\n";
             for (const auto& [name, value] : w.controls[i].properties) out << "      " << shown(name) << " = " << shown(value) << "\n";
         }
         for (const auto& b : w.bindings)

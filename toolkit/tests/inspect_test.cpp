@@ -91,10 +91,10 @@ TEST_F(InspectExisting, ReportsSegmentsImportsResourcesProjectWindowsAndPlugins)
         "windows: 1",
         "    Title = Demo",
         "    Width = 300",
-        "    control 0: class 1",
+        "    control 0: class 1 (Window)",
         "      Name = Knob",
         "      Left = 10",
-        "    control 1: class 1",
+        "    control 1: class 1 (Window)",
         "      Name = Label",
         "    binding: control 0 to control 1, binder class 1",
         "plug-ins: 1",
@@ -110,6 +110,10 @@ TEST_F(InspectExisting, ReportsSegmentsImportsResourcesProjectWindowsAndPlugins)
                     hexText(std::filesystem::file_size(app_.executable) -
                             std::filesystem::file_size(std::filesystem::path(app_.developmentDir) / "data3.dat"))))
         << r.output;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("  window at data offset 0x", 0) == 0 &&
+               line.find(": class 1 (Window), 2 controls, 1 bindings") != std::string::npos;
+    })) << r.output;
     const std::string last = lines.back();
     EXPECT_EQ(last.rfind("compatible: no (2 entry points missing: ", 0), 0u) << last;
     EXPECT_NE(last.find(notImplemented), std::string::npos) << last;
