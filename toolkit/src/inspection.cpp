@@ -201,7 +201,8 @@ std::string formatInspectionText(const Inspection& in) {
     if (!p.found) {
         out << "project description: not found (" << shown(p.problem) << ")\n";
     } else {
-        out << "project description: " << (p.problem.empty() ? "found" : "damaged (" + shown(p.problem) + ")") << "\n";
+        out << "project description: " << (p.problem.empty() ? "found" : "damaged (" + shown(p.problem) + ")")
+            << " at data offset " << hex(p.dataOffset) << (p.locatedByLayout ? " (by its layout)" : "") << "\n";
         out << "  application class: " << shown(applicationClassText(p)) << "\n";
         out << "  settings: " << yesNo(p.hasSettings) << "\n";
         if (p.hasSettings) {
@@ -292,6 +293,7 @@ std::string formatInspectionJson(const Inspection& in) {
 
     const ProjectInfo& p = in.project;
     j.beginObject("project").value("found", p.found);
+    if (p.found) j.value("dataOffset", p.dataOffset).value("locatedByLayout", p.locatedByLayout);
     if (!p.problem.empty()) j.value("problem", p.problem);
     if (p.found) {
         const int appClass = applicationClassIndex(p.classes);

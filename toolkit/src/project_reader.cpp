@@ -307,6 +307,30 @@ void readProjectDescription(const ImageAnalysis& image, std::uint32_t address, P
     }
 }
 
+// When the code does not show the address, the data is searched for the
+// first word-aligned place that reads whole as a project description with a
+// settings item: counts, pointers into the data, descriptors and items all
+// valid. Anything less is not taken for one.
+bool findDescriptionByLayout(const ImageAnalysis& image, ProjectInfo& project) {
+    constexpr std::uint32_t kMostClasses = 4096, kMostItems = 4096;
+    const std::size_t size = image.relocatedData.size();
+    for (std::size_t offset = 0; offset + 8 <= size; offset += 4) {
+        const std::uint32_t classes = readLE32(image.relocatedData, offset);
+        if (classes > kMostClasses || offset + 8 + 4ull * classes > size) continue;
+        const std::uint32_t items = readLE32(image.relocatedData, offset + 4 + 4 * classes);
+        if (items == 0 || items > kMostItems) continue;
+        ProjectInfo candidate;
+        readProjectDescription(image, kAnalysisDataBase + static_cast<std::uint32_t>(offset), candidate);
+        if (candidate.found && candidate.problem.empty() && candidate.hasSettings) {
+            candidate.locatedByLayout = true;
+            candidate.dataOffset = static_cast<std::uint32_t>(offset);
+            project = std::move(candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
 NamedValues readPairs(PackedReader& in, std::int32_t count) {
     NamedValues pairs;
     for (std::int32_t i = 0; i < count && in.ok(); ++i) {
@@ -409,8 +433,13 @@ ProjectInfo readProject(const ImageBlocks& blocks, const ImageAnalysis& analysis
     const auto initSites = callSitesOf(analysis, "RuntimeInit");
     const auto descriptions = distinct(firstArgumentsAt(blocks, analysis, initSites));
     if (initSites.empty()) project.problem = "the image never calls RuntimeInit";
-    else if (descriptions.empty()) project.problem = "the image computes the address it passes to RuntimeInit";
-    else readProjectDescription(analysis, kAnalysisDataBase + descriptions.front(), project);
+    else if (!descriptions.empty()) {
+        project.dataOffset = descriptions.front();
+        readProjectDescription(analysis, kAnalysisDataBase + descriptions.front(), project);
+    }
+    else if (!findDescriptionByLayout(analysis, project))
+        project.problem = "the image computes the address it passes to RuntimeInit, and no data has the layout of a "
+                          "project description";
 
     for (std::uint32_t offset : distinct(firstArgumentsAt(blocks, analysis, callSitesOf(analysis, "RuntimeCreateWindow")))) {
         WindowInfo w;

@@ -88,6 +88,8 @@ struct PluginInfo {
 
 struct ProjectInfo {
     bool found = false;         // a project description was located and read
+    std::uint32_t dataOffset = 0;  // where it lies in the data segment
+    bool locatedByLayout = false;  // found by searching the data, not where the code passes it
     std::string problem;        // why not, or what is damaged in it
     std::vector<ClassInfo> classes;
     std::vector<ProjectItemInfo> items;

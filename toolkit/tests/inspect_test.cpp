@@ -63,7 +63,6 @@ TEST_F(InspectExisting, ReportsSegmentsImportsResourcesProjectWindowsAndPlugins)
         "  1: 14 bytes",
         "  2: 0 bytes",
         "  3: 5 bytes",
-        "project description: found",
         "  application class: DemoApp (class 2)",
         "  settings: yes",
         "  title: Demo Title",
@@ -114,6 +113,9 @@ TEST_F(InspectExisting, ReportsSegmentsImportsResourcesProjectWindowsAndPlugins)
         return line.rfind("  window at data offset 0x", 0) == 0 &&
                line.find(": class 1 (Window), 2 controls, 1 bindings") != std::string::npos;
     })) << r.output;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("project description: found at data offset 0x", 0) == 0 && line.find("layout") == std::string::npos;
+    })) << r.output;
     const std::string last = lines.back();
     EXPECT_EQ(last.rfind("compatible: no (2 entry points missing: ", 0), 0u) << last;
     EXPECT_NE(last.find(notImplemented), std::string::npos) << last;
@@ -159,6 +161,35 @@ TEST_F(InspectExisting, JsonCarriesTheSameFieldsAsOneDocument) {
                                        dir_->path("report.json").string());
         EXPECT_EQ(parsed.output, "Demo Title 2\n");
     }
+}
+
+TEST(InspectLayout, ProjectDescriptionWhoseAddressTheCodeComputesIsFoundByItsLayout) {
+    REQUIRE_CROSS_COMPILER();
+    TempDir dir;
+    // The address travels through a volatile variable, so no call site shows it.
+    const std::string object = compileC(dir, "app", R"SRC(
+extern void RuntimeInit(void*);
+static struct { unsigned kind; void* unused; unsigned length; unsigned char stream[21]; } settings = {4, 0, 21, {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 'F', 'a', 'r', ' ', 'A', 'w', 'a', 'y'}};
+static unsigned filler[] = {0, 1, 2, 3};
+static void* project[] = {(void*)0, (void*)1, &settings};
+void ImageMain(void) {
+    void* volatile handed = project;
+    (void)filler;
+    RuntimeInit(handed);
+}
+)SRC");
+    const std::string dev = dir.path("dev").string();
+    ASSERT_EQ(runCommand(std::string(IMAGETOOL_EXE) + " " + object + " --dev-dir " + dev).status, 0);
+    const auto r = runCommand(inspectCommand(dev));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto lines = outputLines(r.output);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("project description: found at data offset 0x", 0) == 0 &&
+               line.find(" (by its layout)") != std::string::npos;
+    })) << r.output;
+    expectLinesInOrder(lines, {"  application class: none (the built-in Application)", "  title: Far Away", "  MDI: no",
+                               "  classes: 0", "  items: 1", "    1: settings", "compatible: yes"});
 }
 
 }  // namespace
