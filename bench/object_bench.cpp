@@ -1,5 +1,7 @@
 // Object runtime speed, as ratios against plain baselines:
 //  - creating and releasing small objects vs the same count of malloc/free;
+//  - taking and dropping a reference to a live object vs a call that does
+//    nothing (what a reference costs beyond the call itself);
 //  - event lookup on a class five levels below the declaring class vs a
 //    direct call of the handler's address through a table.
 #include <windows.h>
@@ -8,24 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench_clock.h"
 #include "object/class_record.h"
 #include "object/memory.h"
 #include "object/object.h"
 
 namespace {
 
-double seconds() {
-    LARGE_INTEGER t, f;
-    QueryPerformanceCounter(&t);
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
+// Best of ten runs of a tenth of the work, scaled to the whole: the run least
+// disturbed by other work on the machine.
 template <typename F>
 double timed(F&& f) {
-    double start = seconds();
-    f();
-    return seconds() - start;
+    return bench::bestOf(10, f) * 10;
 }
 
 volatile uintptr_t sink;
@@ -34,7 +30,7 @@ volatile uintptr_t sink;
 
 int main() {
     rt::initGlobalLock();
-    const int rounds = 2000000;
+    const int rounds = 200000;  // per run; timed() scales to ten times this
 
     ClassRecord* small = rt::newClassRecord("Small", 28);
     double objects = timed([&] {
@@ -52,7 +48,26 @@ int main() {
             std::free(p);
         }
     });
-    std::printf("create+release of 28-byte objects vs malloc+memset+free: %.2f\n", objects / mallocs);
+    std::printf("create+release of 28-byte objects vs malloc+memset+free: %.2f (%.1f ns per object)\n",
+                objects / mallocs, objects / (rounds * 10) * 1e9);
+
+    ObjectInstance* held = rt::newObject(small);
+    double references = timed([&] {
+        for (int i = 0; i < rounds; ++i) {
+            RuntimeLockObject(held);
+            RuntimeUnlockObject(held);
+        }
+    });
+    void (*volatile nothing)(ObjectInstance*) = [](ObjectInstance* o) { sink = reinterpret_cast<uintptr_t>(o); };
+    double calls = timed([&] {
+        for (int i = 0; i < rounds; ++i) {
+            nothing(held);
+            nothing(held);
+        }
+    });
+    std::printf("lock+unlock of an object vs two empty calls: %.2f (%.1f ns per pair)\n", references / calls,
+                references / (rounds * 10) * 1e9);
+    rt::unlockObject(held);
 
     // Declaring class, then five subclasses; a handler two levels up from the leaf.
     ClassRecord* cls = rt::newClassRecord("Level0");
@@ -78,7 +93,7 @@ int main() {
         for (int i = 0; i < rounds; ++i) sink = reinterpret_cast<uintptr_t>(table[i & 7]);
     });
     std::printf("event lookup five levels deep vs a table read: %.2f (%.1f ns per lookup)\n", lookups / direct,
-                lookups / rounds * 1e9);
+                lookups / (rounds * 10) * 1e9);
     rt::unlockObject(leaf);
     return 0;
 }

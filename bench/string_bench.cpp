@@ -1,14 +1,20 @@
 // Time of the string functions that walk a whole text, on 1 MB and on 4 MB:
-// linear work shows a ratio near 4 (the target is at most 4.5).
+// linear work shows a ratio near 4 (the target is at most 4.5). First, the
+// cost of short string values: making, copying (a reference) and releasing
+// one, against malloc, memcpy and free of the same bytes.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "object/memory.h"
 #include "object/string_value.h"
 
 extern "C" {
+void RuntimeLockString(StringValue* s);
+void RuntimeUnlockString(StringValue* s);
 int StringInStr(int start, StringValue* s, StringValue* find);
 StringValue* StringReplaceAll(StringValue* s, StringValue* find, StringValue* repl);
 int StringCountFields(StringValue* s, StringValue* delim);
@@ -85,6 +91,32 @@ int main() {
              return timeOf([&] { rt::Str r = rt::Str::adopt(StringNthField(s, comma, last)); *sink = r.length(); });
          }},
     };
+
+    {
+        const int rounds = 1000000;
+        static const char kShort[] = "short string";
+        double values = timeOf([&] {
+            for (int i = 0; i < rounds / 40; ++i) {
+                StringValue* s = rt::strMake(kShort, sizeof kShort - 1);
+                RuntimeLockString(s);
+                sink = s->length;
+                RuntimeUnlockString(s);
+                RuntimeUnlockString(s);
+            }
+        });
+        double plain = timeOf([&] {
+            for (int i = 0; i < rounds / 40; ++i) {
+                void* record = std::malloc(16);
+                char* bytes = static_cast<char*>(std::malloc(sizeof kShort + 1));
+                std::memcpy(bytes + 1, kShort, sizeof kShort);
+                sink = bytes[2] + static_cast<int>(reinterpret_cast<uintptr_t>(record) & 1);
+                std::free(bytes);
+                std::free(record);
+            }
+        });
+        std::printf("make+copy+release of a short string vs malloc+memcpy+free: %.2f (%.1f ns per string)\n",
+                    values / plain, values / (rounds / 40) * 1e9);
+    }
 
     bool allLinear = true;
     std::printf("%-18s %10s %10s %7s\n", "function", "1 MB (ms)", "4 MB (ms)", "ratio");
