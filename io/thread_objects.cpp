@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include "object/class_registry.h"
 #include "object/builtin_layouts.h"
+#include "object/class_registry.h"
+#include "object/reference_count.h"
 
 namespace {
 
@@ -18,14 +19,45 @@ T& field(void* object, int32_t offset) {
 // running thread refuses a second Run; afterwards Run starts a new one.
 volatile LONG& runningWord(void* thread) { return field<volatile LONG>(thread, L::thread::Running); }
 
+// The last reference to a Thread is not dropped on its worker: disposing runs
+// the object's destructors (and those of everything it holds), which belong to
+// the main thread beside the windows, sockets and database they may touch. The
+// worker drops its reference only while others remain; the last one is posted
+// to a message-only window of the thread that started the first Thread (the
+// main thread: no Run handler runs before the first Run) and dropped there
+// when its event loop dispatches the message.
+constexpr UINT kReleaseMessage = WM_APP + 0x31;
+HWND releaseWindow = nullptr;
+
+LRESULT CALLBACK releaseWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kReleaseMessage) return DefWindowProcA(window, message, wParam, lParam);
+    rt::unlockObject(reinterpret_cast<ObjectInstance*>(lParam));
+    return 0;
+}
+
+void makeReleaseWindow() {
+    if (releaseWindow) return;
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = &releaseWindowProcedure;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.lpszClassName = "RuntimeThreadRelease";
+    RegisterClassA(&cls);
+    releaseWindow = CreateWindowExA(0, cls.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, cls.hInstance, nullptr);
+}
+
+void releaseFromWorker(ObjectInstance* thread) {
+    if (rt::countDownUnlessLast(&thread->refCount)) return;
+    if (releaseWindow && PostMessageA(releaseWindow, kReleaseMessage, 0, reinterpret_cast<LPARAM>(thread))) return;
+    rt::unlockObject(thread);  // no main thread to hand it to: better here than never
+}
+
 DWORD WINAPI threadStart(void* parameter) {
     auto* thread = static_cast<ObjectInstance*>(parameter);
-    // No extra reference here: counts are not atomic, and Run's keeps the object.
     EventDefinition* run = rt::builtInEvent("Thread", "Run");
     if (void* handler = run ? rt::findEventHandler(thread, run) : nullptr)
         reinterpret_cast<void (*)(ObjectInstance*)>(handler)(thread);
     InterlockedExchange(&runningWord(thread), 0);
-    rt::unlockObject(thread);  // the reference Run took; may dispose the object
+    releaseFromWorker(thread);  // the reference Run took
     return 0;
 }
 
@@ -62,6 +94,7 @@ extern "C" {
 void threadRun(void* thread) {
     if (!thread || InterlockedCompareExchange(&runningWord(thread), 1, 0) != 0) return;
     auto* object = static_cast<ObjectInstance*>(thread);
+    makeReleaseWindow();
     rt::lockObject(object);  // the object lives at least as long as its thread
     HANDLE h = CreateThread(nullptr, 0, &threadStart, object, 0, nullptr);
     if (h) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "object/process_hooks.h"
 
@@ -118,6 +119,22 @@ void memFreeChecked(void* block) {
 int64_t memBytesInUse() {
     LockGuard lock;
     return bytesInUse;
+}
+
+int memFreeListRepeats() {
+    LockGuard lock;
+    int repeats = 0;
+    std::unordered_set<const FreeBlock*> seen;
+    for (int c = 1; c <= kSizeClasses; ++c) {
+        seen.clear();
+        // A block pushed twice links back into its own list: stop at the repeat.
+        for (const FreeBlock* b = freeLists[c]; b; b = b->next)
+            if (!seen.insert(b).second) {
+                ++repeats;
+                break;
+            }
+    }
+    return repeats;
 }
 
 int memCurrentChunkBytesLeft() {

@@ -39,6 +39,11 @@ int64_t memBytesInUse();
 // Shows the out-of-memory message without allocating and ends the process.
 [[noreturn]] void memOutOfMemory();
 
+// Blocks that sit on a free list more than once: a block freed twice would
+// later be handed to two owners. 0 for a sound allocator. Walks every list
+// under the lock (for tests and diagnostics, not for hot paths).
+int memFreeListRepeats();
+
 // Allocator used by tests to observe chunk behaviour.
 int memCurrentChunkBytesLeft();
 

@@ -3,7 +3,7 @@
 //
 // Every instance starts with a 4-word header that the image's compiled code
 // relies on; its own fields start at byte 16. All live instances are chained,
-// newest first. Counts are not atomic: objects belong to the main thread.
+// newest first. Counts and the live list may be changed from any thread.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,8 @@ void lockObject(ObjectInstance* object);    // nil is ignored
 void unlockObject(ObjectInstance* object);  // disposes at 0; nil is ignored
 // Bytes an instance of cls occupies: the instance size rounded up to 4.
 int32_t allocationSize(const ClassRecord* cls);
-// The newest live instance; follow ->next for older ones.
+// The newest live instance; follow ->next for older ones (only while no other
+// thread makes or disposes objects).
 ObjectInstance* firstLiveObject();
 int liveObjectCount();
 

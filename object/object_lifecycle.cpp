@@ -1,21 +1,27 @@
 // Creating and disposing instances, reference counts and the live list.
 //
-// Constructors and destructors may be routines of the image; they run with no
-// lock held (the allocator takes its own lock only inside its calls).
+// Application threads make and drop objects beside the main thread: counts
+// change by interlocked operations, and the live list's links change under a
+// spin lock held only for those few writes. Constructors and destructors may
+// be routines of the image; they run with no lock held.
 #include <cstring>
 #include <vector>
 
 #include "object/memory.h"
 #include "object/object.h"
 #include "object/object_report.h"
+#include "object/reference_count.h"
+#include "object/spin_lock.h"
 
 namespace rt {
 namespace {
 
+SpinLock liveLock;
 ObjectInstance* liveHead = nullptr;
 int liveCount = 0;
 
 void linkLive(ObjectInstance* o) {
+    SpinGuard guard(liveLock);
     o->previous = nullptr;
     o->next = liveHead;
     if (liveHead) liveHead->previous = o;
@@ -24,6 +30,7 @@ void linkLive(ObjectInstance* o) {
 }
 
 void unlinkLive(ObjectInstance* o) {
+    SpinGuard guard(liveLock);
     if (o->previous) o->previous->next = o->next;
     else if (liveHead == o) liveHead = o->next;
     if (o->next) o->next->previous = o->previous;
@@ -40,10 +47,18 @@ void dispose(ObjectInstance* o) {
 }
 
 LiveObjectReport reportLive() {
+    // Class records live for the whole process: their names can be read after
+    // the lock is given back.
+    std::vector<const ClassRecord*> classes;
+    {
+        SpinGuard guard(liveLock);
+        classes.reserve(liveCount);
+        for (ObjectInstance* o = liveHead; o; o = o->next) classes.push_back(o->cls);
+    }
     LiveObjectReport report;
-    for (ObjectInstance* o = liveHead; o; o = o->next) {
+    for (const ClassRecord* cls : classes) {
         ++report.count;
-        const ClassRecord* named = nearestNamedClass(o->cls);
+        const ClassRecord* named = nearestNamedClass(cls);
         report.classNames.emplace_back(named ? std::string(strView(named->name)) : "<Unnamed object class>");
     }
     return report;
@@ -84,11 +99,11 @@ ObjectInstance* newObject(ClassRecord* cls) {
 }
 
 void lockObject(ObjectInstance* object) {
-    if (object) ++object->refCount;
+    if (object) countUp(&object->refCount);
 }
 
 void unlockObject(ObjectInstance* object) {
-    if (object && --object->refCount == 0) dispose(object);
+    if (object && countDown(&object->refCount)) dispose(object);
 }
 
 void objectAssign(ObjectInstance** slot, ObjectInstance* value) {
@@ -98,7 +113,14 @@ void objectAssign(ObjectInstance** slot, ObjectInstance* value) {
     unlockObject(old);
 }
 
-ObjectInstance* firstLiveObject() { return liveHead; }
-int liveObjectCount() { return liveCount; }
+ObjectInstance* firstLiveObject() {
+    SpinGuard guard(liveLock);
+    return liveHead;
+}
+
+int liveObjectCount() {
+    SpinGuard guard(liveLock);
+    return liveCount;
+}
 
 }  // namespace rt

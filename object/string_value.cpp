@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "object/memory.h"
+#include "object/reference_count.h"
 
 namespace rt {
 namespace {
@@ -35,13 +36,15 @@ StringValue* strFromC(const char* s) { return s ? strMake(s, static_cast<int>(st
 StringValue* strFromPascal(const uint8_t* p) { return p ? strMake(p + 1, p[0]) : nullptr; }
 StringValue* strFromView(std::string_view v) { return strMake(v.data(), static_cast<int>(v.size())); }
 
+// Counts change by interlocked operations: a Thread's Run handler may copy and
+// drop the same strings as the main thread.
 void strLock(StringValue* s) {
-    if (s) ++s->refCount;
+    if (s) countUp(&s->refCount);
 }
 
 void strUnlock(StringValue* s) {
     if (!s) return;
-    if (--s->refCount == 0) {
+    if (countDown(&s->refCount)) {
         memFree(s->buffer, s->capacity);
         memFree(s, sizeof(StringValue));
     }
