@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "loader/plugin_files_folder.h"
 
 #include "runtime/fatal_image_error.h"
 #include "loader/image_loader.h"
@@ -14,12 +17,14 @@ const void* storedList = nullptr;
 
 ClassRecord* findControl(std::string_view name) { return plugins::findRegisteredControl(name); }
 ClassRecord* findClass(std::string_view name) { return plugins::findRegisteredClass(name); }
+void reportToDiagnostics(const std::string& text) { plugins::addDiagnostic(text); }
 }  // namespace
 
 void storeEmbeddedPluginList(const void* list) { storedList = list; }
 
 PluginHooks& pluginHooks() {
-    static PluginHooks hooks{&plugins::loadPlugin, &findControl, &findClass, &plugins::resolveDeferredSymbol};
+    static PluginHooks hooks{&plugins::loadPlugin, &findControl, &findClass, &plugins::resolveDeferredSymbol,
+                             &reportToDiagnostics};
     return hooks;
 }
 
@@ -54,20 +59,76 @@ std::string readEmbeddedPluginList(const void* list, const SegmentBounds& bounds
     return {};
 }
 
-std::string writePluginFile(const EmbeddedPluginFile& file) {
-    char folder[1024];
-    std::string path;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UINT n = attempt == 0 ? GetSystemDirectoryA(folder, sizeof folder) : GetWindowsDirectoryA(folder, sizeof folder);
-        if (n == 0 || n >= sizeof folder) continue;
-        path = std::string(folder) + "\\" + file.name;
-        HFILE out = _lcreat(path.c_str(), 0);
-        if (out == HFILE_ERROR) continue;
-        _lwrite(out, reinterpret_cast<LPCCH>(file.contents), file.length);
-        _lclose(out);
-        break;
+namespace {
+
+// Whether the open file holds exactly these bytes.
+bool holdsBytes(HANDLE file, const uint8_t* bytes, uint32_t length) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) || size.QuadPart != length) return false;
+    std::vector<uint8_t> block(64 * 1024);
+    for (uint32_t at = 0; at < length;) {
+        DWORD want = static_cast<DWORD>(std::min<uint32_t>(length - at, static_cast<uint32_t>(block.size()))), got = 0;
+        if (!ReadFile(file, block.data(), want, &got, nullptr) || got != want) return false;
+        if (std::memcmp(block.data(), bytes + at, want) != 0) return false;
+        at += want;
     }
-    return path;
+    return true;
+}
+
+// Opened for reading with writers and deleters shut out, so the bytes that
+// were compared are the bytes that get loaded.
+HANDLE openGuarded(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+bool writeWhole(const std::string& path, const EmbeddedPluginFile& file, std::string& why) {
+    HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, userOnlySecurity(), CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        why = "it could not be written to " + path + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    DWORD written = 0;
+    bool whole = WriteFile(out, file.contents, file.length, &written, nullptr) && written == file.length;
+    whole = FlushFileBuffers(out) && whole;
+    CloseHandle(out);
+    if (!whole) why = "only part of it could be written to " + path;
+    return whole;
+}
+
+}  // namespace
+
+PluginOnDisk::~PluginOnDisk() {
+    if (guard != INVALID_HANDLE_VALUE) CloseHandle(guard);
+}
+
+PluginOnDisk writePluginFile(const EmbeddedPluginFile& file, std::string_view application) {
+    PluginOnDisk result;
+    std::string path = pluginFilePath(application, file.name, file.contents, file.length);
+    if (path.empty()) {
+        result.failure = "there is no local application-data folder to write it to";
+        return result;
+    }
+    if (!makePrivateFolderFor(path, result.failure)) return result;
+    // A copy from an earlier run is used when it holds the same bytes.
+    HANDLE guard = openGuarded(path);
+    if (guard != INVALID_HANDLE_VALUE && !holdsBytes(guard, file.contents, file.length)) {
+        CloseHandle(guard);
+        guard = INVALID_HANDLE_VALUE;
+    }
+    if (guard == INVALID_HANDLE_VALUE) {
+        if (!writeWhole(path, file, result.failure)) return result;
+        guard = openGuarded(path);
+        if (guard == INVALID_HANDLE_VALUE || !holdsBytes(guard, file.contents, file.length)) {
+            if (guard != INVALID_HANDLE_VALUE) CloseHandle(guard);
+            result.failure = "the file written to " + path + " does not hold the plug-in's bytes";
+            return result;
+        }
+    }
+    result.path = path;
+    result.guard = guard;
+    return result;
 }
 
 void installEmbeddedPlugins() {
@@ -77,10 +138,17 @@ void installEmbeddedPlugins() {
     std::vector<EmbeddedPluginFile> files;
     std::string failure = readEmbeddedPluginList(list, imageSegmentBounds(), files);
     if (!failure.empty()) failDamagedImage(failure);
+    const std::string application = applicationName();
     for (const auto& file : files) {
-        std::string path = writePluginFile(file);
-        // Offered to the loader whether or not the file could be written.
-        if (pluginHooks().loadPlugin) pluginHooks().loadPlugin(path.c_str());
+        PluginOnDisk written = writePluginFile(file, application);
+        if (!written.failure.empty()) {
+            // Never loaded: a DLL of that name elsewhere is not what the application carries.
+            if (pluginHooks().report) pluginHooks().report("The plug-in " + file.name + " was not loaded: " + written.failure + ".");
+            continue;
+        }
+        // A full path: no search order is consulted. The guard keeps the file
+        // as it was compared until the loader has mapped it.
+        if (pluginHooks().loadPlugin) pluginHooks().loadPlugin(written.path.c_str());
     }
 }
 

@@ -1,12 +1,16 @@
 // Embedded plug-in files: the image hands a linked list of them to
-// Win32InstallPlugins before RuntimeInit; RuntimeInit writes each to the
-// Windows system directory (or, failing that, the Windows directory) and
-// offers it to the plug-in loader.
+// Win32InstallPlugins before RuntimeInit; RuntimeInit writes each into a
+// folder private to the user and the application (plugin_files_folder.h),
+// compares the bytes on disk with the embedded ones and offers the file's full
+// path to the plug-in loader. A file that cannot be written or compared is
+// reported once and not loaded.
 //
 // Record layout (in the image's data): next record (32-bit pointer), size
 // (bytes after these two words), 4 unused bytes, the file name as a length
 // byte and its bytes, then the contents, size - (name length + 5) bytes.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -29,9 +33,22 @@ struct EmbeddedPluginFile {
 std::string readEmbeddedPluginList(const void* list, const SegmentBounds& bounds,
                                    std::vector<EmbeddedPluginFile>& files);
 
-// Writes one file into the first of the folders that accepts it; returns the
-// path it chose (the last folder tried when none did).
-std::string writePluginFile(const EmbeddedPluginFile& file);
+// One plug-in file written (or found from an earlier run) and compared: its
+// full path and a handle that keeps writers out until it is closed; or, when
+// it failed, why (path empty).
+struct PluginOnDisk {
+    std::string path;
+    HANDLE guard = INVALID_HANDLE_VALUE;
+    std::string failure;
+    PluginOnDisk() = default;
+    PluginOnDisk(PluginOnDisk&& o) noexcept : path(std::move(o.path)), guard(o.guard), failure(std::move(o.failure)) {
+        o.guard = INVALID_HANDLE_VALUE;
+    }
+    PluginOnDisk(const PluginOnDisk&) = delete;
+    PluginOnDisk& operator=(const PluginOnDisk&) = delete;
+    ~PluginOnDisk();
+};
+PluginOnDisk writePluginFile(const EmbeddedPluginFile& file, std::string_view application);
 
 // What the plug-in layer provides (plugins/); tests may replace it.
 struct PluginHooks {
@@ -41,6 +58,8 @@ struct PluginHooks {
     // Deferred symbols: kind letter M, W, G or S, class part (may be empty)
     // and member; null when nothing was registered under that name.
     void* (*resolveDeferredSymbol)(char kind, std::string_view className, std::string_view member) = nullptr;
+    // A plug-in file that was not loaded, and why (the plug-in diagnostics).
+    void (*report)(const std::string& text) = nullptr;
 };
 PluginHooks& pluginHooks();
 

@@ -5,14 +5,19 @@
 #include <string>
 
 #include "image_runner.h"
+#include "loader/plugin_files_folder.h"
 
 namespace {
 
 TEST(PluginEndToEnd, ImageUsesThePluginsClassMethodsPropertiesAndControl) {
     e2e::TempFolder dir("plugin_image");
-    char system[1024];
-    GetSystemDirectoryA(system, sizeof system);
-    const std::string written = std::string(system) + "\\plugtest_e2e_widgets.dll";
+    // Written into the private folder of the application ("runtime", which
+    // serves development folders), under a folder named by its contents.
+    const std::string widgets = e2e::readFile(std::string(TEST_PLUGIN_DIR) + "/plugtest_widgets_plugin.dll");
+    ASSERT_FALSE(widgets.empty());
+    const std::string written =
+        rt::pluginFilePath("runtime", "plugtest_e2e_widgets.dll", reinterpret_cast<const uint8_t*>(widgets.data()),
+                           static_cast<uint32_t>(widgets.size()));
     e2e::copyDevelopmentFiles(std::string(TEST_IMAGES_DIR) + "/plugin_image", dir.path());
     e2e::RunResult r = e2e::runImage(RUNTIME_EXE, dir.path());
     ASSERT_FALSE(r.timedOut);
@@ -33,6 +38,15 @@ TEST(PluginEndToEnd, ImageUsesThePluginsClassMethodsPropertiesAndControl) {
               "Level: 9\n"
               "Level word at byte 96: 9\n");
     EXPECT_TRUE(e2e::fileExists(written));
+    FILETIME before{}, after{};
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExA(written.c_str(), GetFileExInfoStandard, &data)) before = data.ftLastWriteTime;
+    // A second run finds its own copy in place and uses it as it is.
+    e2e::RunResult again = e2e::runImage(RUNTIME_EXE, dir.path());
+    EXPECT_EQ(again.messages, "");
+    EXPECT_EQ(again.exitCode, 1u);
+    if (GetFileAttributesExA(written.c_str(), GetFileExInfoStandard, &data)) after = data.ftLastWriteTime;
+    EXPECT_EQ(CompareFileTime(&before, &after), 0) << "rewritten although it held the same bytes";
     DeleteFileA(written.c_str());
 }
 

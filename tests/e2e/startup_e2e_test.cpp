@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image_runner.h"
+#include "loader/plugin_files_folder.h"
 
 namespace {
 
@@ -83,21 +84,31 @@ TEST(StartupEndToEnd, ApplicationQuitRaisesCloseAndEndsSilently) {
 
 namespace {
 
-TEST(StartupEndToEnd, EmbeddedPluginFilesAreWrittenAndOfferedInOrder) {
+std::string pluginPathFor(const std::string& name, const std::string& contents) {
+    // The plain runtime serves development folders: the application is "runtime".
+    return rt::pluginFilePath("runtime", name, reinterpret_cast<const uint8_t*>(contents.data()),
+                              static_cast<uint32_t>(contents.size()));
+}
+
+TEST(StartupEndToEnd, EmbeddedPluginFilesAreWrittenIntoThePrivateFolderAndOfferedInOrder) {
     TempFolder dir("startup_plugin");
+    const std::string firstBytes("MZ\x00\x01 plug-in bytes", 18);
+    const std::string first = pluginPathFor("startup_e2e_a.dll", firstBytes);
+    const std::string second = pluginPathFor("startup_e2e_b.dll", "");
     char system[1024];
     GetSystemDirectoryA(system, sizeof system);
-    const std::string first = std::string(system) + "\\startup_e2e_a.dll";
-    const std::string second = std::string(system) + "\\startup_e2e_b.dll";
     RunResult r = runStartupImage("startup_plugin_image", dir);
     ASSERT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 1u);
     EXPECT_EQ(r.messages, "");  // files that are no plug-ins are skipped quietly
-    EXPECT_EQ(e2e::readFile(first), std::string("MZ\x00\x01 plug-in bytes", 18));
+    EXPECT_EQ(e2e::readFile(first), firstBytes);
     EXPECT_TRUE(e2e::fileExists(second));
+    EXPECT_FALSE(e2e::fileExists(std::string(system) + "\\startup_e2e_a.dll")) << "written to the system folder";
     EXPECT_TRUE(e2e::fileExists(dir.file("initialised.txt")));
-    DeleteFileA(first.c_str());
-    DeleteFileA(second.c_str());
+    for (const std::string& path : {first, second}) {
+        DeleteFileA(path.c_str());
+        RemoveDirectoryA(path.substr(0, path.find_last_of('\\')).c_str());
+    }
 }
 
 }  // namespace
