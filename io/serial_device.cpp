@@ -15,6 +15,23 @@ namespace L = layout;
 constexpr size_t kWorkBufferSize = 2048;
 constexpr DWORD kReadBlock = 1024;
 
+// The driver keeps what arrives while compiled code runs and the loop does not
+// turn: 64 KB is more than ten seconds at the highest speed the properties
+// select. Writes go out through a queue of their own.
+constexpr DWORD kInputQueue = 64 * 1024;
+constexpr DWORD kOutputQueue = 16 * 1024;
+
+// A write gives up when the port takes nothing for this long (a peer that
+// holds the line with flow control, or a device that went away), so that the
+// loop is never held for ever. Writes go out in pieces of about a second of
+// line time; each piece may take its line time and this allowance.
+constexpr DWORD kWriteStall = 2000;
+
+// Bytes per second on the line: start, eight data, parity and stop bits.
+uint32_t bytesPerSecond(uint32_t baud) { return baud / 11 ? baud / 11 : 1; }
+DWORD millisecondsPerByte(uint32_t baud) { return (1000 + bytesPerSecond(baud) - 1) / bytesPerSecond(baud); }
+size_t writePiece(uint32_t baud) { return std::clamp<size_t>(bytesPerSecond(baud), 16, 4096); }
+
 // Every Serial control's device, in the order they were made.
 std::vector<SerialDevice*>& devices() {
     static std::vector<SerialDevice*> list;
@@ -86,11 +103,9 @@ bool SerialDevice::open() {
     handle_ = CreateFileA(pathOfDevice(deviceName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) return false;
     open_ = true;
+    SetupComm(handle_, kInputQueue, kOutputQueue);
+    applyTimeouts();  // also when the settings cannot be read
     applySettings();
-    // Reads return at once with whatever has arrived.
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    SetCommTimeouts(handle_, &timeouts);
     if (work_.empty()) work_.resize(kWorkBufferSize);
     updateWakeTimer();
     return true;
@@ -106,6 +121,17 @@ void SerialDevice::applySettings() {
     dcb.Parity = serialParity(shortField(control_, L::serial::Parity));
     dcb.StopBits = serialStopBits(shortField(control_, L::serial::Stop));
     SetCommState(handle_, &dcb);
+    applyTimeouts();
+}
+
+void SerialDevice::applyTimeouts() {
+    // Reads return at once with whatever has arrived; a write waits at most
+    // for its bytes at the port's speed and the stall allowance.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.WriteTotalTimeoutMultiplier = millisecondsPerByte(serialBaudRate(shortField(control_, L::serial::Baud)));
+    timeouts.WriteTotalTimeoutConstant = kWriteStall;
+    SetCommTimeouts(handle_, &timeouts);
 }
 
 void SerialDevice::close() {
@@ -131,10 +157,19 @@ bool SerialDevice::collect() {
     return got;
 }
 
-void SerialDevice::write(std::string_view bytes) {
-    if (!open()) return;
-    DWORD written = 0;
-    WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+size_t SerialDevice::write(std::string_view bytes) {
+    if (!open()) return 0;
+    // WriteFile may take fewer bytes than asked when its time is up: go on
+    // with the rest while the port takes something, give up when it takes nothing.
+    const size_t most = writePiece(serialBaudRate(shortField(control_, L::serial::Baud)));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD piece = static_cast<DWORD>(std::min(bytes.size() - done, most)), written = 0;
+        WriteFile(handle_, bytes.data() + done, piece, &written, nullptr);
+        if (written == 0) break;
+        done += written;
+    }
+    return done;
 }
 
 std::string SerialDevice::read(int32_t count) {

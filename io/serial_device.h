@@ -1,5 +1,5 @@
 // The COM port behind a Serial control: opened on demand, configured from the
-// control's properties, read without blocking. Received bytes collect in the
+// control's properties, read without blocking, written with time-outs. Received bytes collect in the
 // control's text buffer; the message loop collects once per turn for every
 // Serial control and raises "DataAvailable" when something arrived.
 #pragma once
@@ -31,8 +31,9 @@ public:
     void close();
     // Collects what the port received; true when that was something.
     bool collect();
-    // Opens when needed (giving up silently), then writes all the bytes.
-    void write(std::string_view bytes);
+    // Opens when needed (giving up silently), then writes the bytes; a port
+    // that takes nothing for a while ends the write. Returns the bytes written.
+    size_t write(std::string_view bytes);
     std::string read(int32_t count);
     std::string readAll();
     void flush();
@@ -46,6 +47,8 @@ public:
     std::string deviceName() const;
 
 private:
+    void applyTimeouts();
+
     ObjectInstance* control_;  // not held: the control owns this object
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool open_ = false;

@@ -1,6 +1,7 @@
 // Serial controls on a real COM port: the suite's script maps COM5 and COM6
 // to the two ends of a socat pseudo-terminal pair and names them in
 // RUNTIME_SERIAL_PAIR ("5,6"). Without it, the port tests skip.
+#include <algorithm>
 #include <cstdio>
 
 #include "device_test_support.h"
@@ -57,6 +58,69 @@ struct FarEnd {
         return out;
     }
 };
+
+// A megabyte that repeats nowhere short: any lost, doubled or reordered
+// piece shows.
+constexpr size_t kBurst = 1 << 20;
+constexpr uint32_t kBurstSeed = 20261213;
+
+std::string burstBytes() {
+    std::string bytes(kBurst, '\0');
+    uint32_t x = kBurstSeed;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+struct BurstWriter {
+    HANDLE port;
+    const std::string* bytes;
+    size_t written = 0;
+};
+
+// Bursts of 8 KB a few milliseconds apart, so that many arrive while the
+// application is busy.
+DWORD WINAPI writeBurst(void* parameter) {
+    auto* w = static_cast<BurstWriter*>(parameter);
+    while (w->written < w->bytes->size()) {
+        DWORD piece = static_cast<DWORD>(std::min<size_t>(w->bytes->size() - w->written, 8192)), n = 0;
+        if (!WriteFile(w->port, w->bytes->data() + w->written, piece, &n, nullptr) || n == 0) break;
+        w->written += n;
+        Sleep(5);
+    }
+    return 0;
+}
+
+struct BurstReader {
+    HANDLE port;
+    size_t expected;
+    std::string received;
+};
+
+// Reads until all arrived or nothing has come for ten seconds.
+DWORD WINAPI readBurst(void* parameter) {
+    auto* r = static_cast<BurstReader*>(parameter);
+    std::vector<char> block(16384);
+    for (DWORD quietSince = GetTickCount(); r->received.size() < r->expected && GetTickCount() - quietSince < 10000;) {
+        DWORD n = 0;
+        if (ReadFile(r->port, block.data(), static_cast<DWORD>(block.size()), &n, nullptr) && n) {
+            r->received.append(block.data(), n);
+            quietSince = GetTickCount();
+        } else {
+            Sleep(1);
+        }
+    }
+    return 0;
+}
+
+size_t firstDifference(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return i;
+    return n;
+}
 
 DWORD WINAPI postLate(void* threadId) {
     Sleep(3000);
@@ -206,6 +270,84 @@ TEST_F(DeviceSerialTest, ResetAppliesTheSettingsToTheOpenPort) {
         EXPECT_EQ(dcb.BaudRate, c.rate) << "Baud " << c.baud;
         EXPECT_EQ(dcb.StopBits, c.stopBits) << "Stop " << c.stop;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceSerialTest, MegabyteSentWhileTheApplicationIsBusyArrivesWholeAndInOrder) {
+    PortPair pair;
+    if (!serialPair(&pair)) GTEST_SKIP() << kNoPair;
+    set(L::serial::Port, static_cast<int16_t>(pair.control - 1));
+    set(L::serial::Baud, 12);  // 38400
+    ASSERT_EQ(serialOpen(serial), 1);
+    FarEnd peer(pair.peer);
+    ASSERT_NE(peer.h, INVALID_HANDLE_VALUE);
+    const std::string bytes = burstBytes();
+    BurstWriter writer{peer.h, &bytes};
+    HANDLE thread = CreateThread(nullptr, 0, &writeBurst, &writer, 0, nullptr);
+    // The application's code keeps the loop from turning for a while at a
+    // time; between such spells the loop's ticks collect what came.
+    int busySpells = 0;
+    const bool whole = pumpUntil(
+        [&] {
+            Sleep(50);
+            ++busySpells;
+            return device()->lookahead().size() >= bytes.size();
+        },
+        120000);
+    WaitForSingleObject(thread, 30000);
+    CloseHandle(thread);
+    const std::string& got = device()->lookahead();
+    std::printf("serial burst in: %zu of %zu bytes (seed %u) arrived while the application was busy %d times for "
+                "50 ms; first difference at %zu\n",
+                got.size(), bytes.size(), kBurstSeed, busySpells, firstDifference(got, bytes));
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(writer.written, bytes.size());
+    EXPECT_EQ(got.size(), bytes.size());
+    EXPECT_TRUE(got == bytes) << "first difference at byte " << firstDifference(got, bytes);
+    EXPECT_GE(count(kData), 1);
+    serialClose(serial);
+}
+
+TEST_F(DeviceSerialTest, MegabyteWrittenByTheApplicationArrivesWholeAndInOrder) {
+    PortPair pair;
+    if (!serialPair(&pair)) GTEST_SKIP() << kNoPair;
+    set(L::serial::Port, static_cast<int16_t>(pair.control - 1));
+    set(L::serial::Baud, 12);  // 38400
+    FarEnd peer(pair.peer);
+    ASSERT_NE(peer.h, INVALID_HANDLE_VALUE);
+    const std::string bytes = burstBytes();
+    BurstReader reader{peer.h, bytes.size()};
+    HANDLE thread = CreateThread(nullptr, 0, &readBurst, &reader, 0, nullptr);
+    serialWrite(serial, rt::Str(bytes).get());  // opens on demand
+    WaitForSingleObject(thread, 60000);
+    CloseHandle(thread);
+    std::printf("serial burst out: %zu of %zu bytes (seed %u) arrived; first difference at %zu\n",
+                reader.received.size(), bytes.size(), kBurstSeed, firstDifference(reader.received, bytes));
+    EXPECT_EQ(reader.received.size(), bytes.size());
+    EXPECT_TRUE(reader.received == bytes) << "first difference at byte " << firstDifference(reader.received, bytes);
+    serialClose(serial);
+}
+
+TEST_F(DeviceSerialTest, WriteToAPeerThatTakesNothingGivesUpInsteadOfBlocking) {
+    PortPair pair;
+    if (!serialPair(&pair)) GTEST_SKIP() << kNoPair;
+    set(L::serial::Port, static_cast<int16_t>(pair.control - 1));
+    ASSERT_EQ(serialOpen(serial), 1);  // at 300 baud: pieces of 27 bytes, each given 3 seconds at most
+    // Nobody reads the far end: once the buffers on the way are full, the
+    // port takes nothing more and the write returns with what it wrote.
+    const std::string bytes = burstBytes();
+    size_t written = device()->write(bytes);
+    std::printf("serial write to a stalled peer: %zu of %zu bytes taken before giving up\n", written, bytes.size());
+    EXPECT_LT(written, bytes.size());
+    serialClose(serial);
+    // Drain what is left on the way, so that later tests start clean.
+    FarEnd peer(pair.peer);
+    BurstReader drain{peer.h, written};
+    readBurst(&drain);
+    EXPECT_EQ(drain.received, bytes.substr(0, drain.received.size()));
 }
 
 }  // namespace
