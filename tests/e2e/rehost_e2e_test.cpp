@@ -12,6 +12,7 @@
 #include <winver.h>
 
 #include "image_runner.h"
+#include "loader/plugin_files_folder.h"
 #include "runtime/resource_block.h"
 
 namespace {
@@ -34,9 +35,17 @@ Outcome runIn(const TempFolder& dir, const std::string& exe, const std::vector<s
     return o;
 }
 
+// Embedded plug-ins are written into the application's private folder: the
+// original runs as "runtime", the rehosted one as "app".
+void removeWrittenPlugin(const char* name) {
+    const std::string bytes = e2e::readFile(std::string(TEST_PLUGIN_DIR) + "/plugtest_widgets_plugin.dll");
+    for (const char* application : {"runtime", "app"})
+        DeleteFileA(rt::pluginFilePath(application, name, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                       static_cast<uint32_t>(bytes.size()))
+                        .c_str());
+}
+
 TEST(RehostEndToEnd, RehostedApplicationsDoWhatTheOriginalsDo) {
-    char system[1024];
-    GetSystemDirectoryA(system, sizeof system);
     const struct {
         const char* image;
         bool appendedOriginal;  // else the original is run from its development files
@@ -70,7 +79,7 @@ TEST(RehostEndToEnd, RehostedApplicationsDoWhatTheOriginalsDo) {
         EXPECT_EQ(after.run.exitCode, before.run.exitCode);
         EXPECT_EQ(after.run.messages, before.run.messages);
         EXPECT_EQ(after.files, before.files);
-        if (c.writtenPlugin) DeleteFileA((std::string(system) + "\\" + c.writtenPlugin).c_str());
+        if (c.writtenPlugin) removeWrittenPlugin(c.writtenPlugin);
     }
 }
 
