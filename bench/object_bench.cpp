@@ -2,6 +2,7 @@
 //  - creating and releasing small objects vs the same count of malloc/free;
 //  - taking and dropping a reference to a live object vs a call that does
 //    nothing (what a reference costs beyond the call itself);
+//    both with the main thread alone and after a Thread has started;
 //  - event lookup on a class five levels below the declaring class vs a
 //    direct call of the handler's address through a table.
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include "object/class_record.h"
 #include "object/memory.h"
 #include "object/object.h"
+#include "object/reference_count.h"
 
 namespace {
 
@@ -33,13 +35,6 @@ int main() {
     const int rounds = 200000;  // per run; timed() scales to ten times this
 
     ClassRecord* small = rt::newClassRecord("Small", 28);
-    double objects = timed([&] {
-        for (int i = 0; i < rounds; ++i) {
-            ObjectInstance* o = rt::newObject(small);
-            sink = reinterpret_cast<uintptr_t>(o);
-            rt::unlockObject(o);
-        }
-    });
     double mallocs = timed([&] {
         for (int i = 0; i < rounds; ++i) {
             void* p = std::malloc(28);
@@ -48,16 +43,7 @@ int main() {
             std::free(p);
         }
     });
-    std::printf("create+release of 28-byte objects vs malloc+memset+free: %.2f (%.1f ns per object)\n",
-                objects / mallocs, objects / (rounds * 10) * 1e9);
-
     ObjectInstance* held = rt::newObject(small);
-    double references = timed([&] {
-        for (int i = 0; i < rounds; ++i) {
-            RuntimeLockObject(held);
-            RuntimeUnlockObject(held);
-        }
-    });
     void (*volatile nothing)(ObjectInstance*) = [](ObjectInstance* o) { sink = reinterpret_cast<uintptr_t>(o); };
     double calls = timed([&] {
         for (int i = 0; i < rounds; ++i) {
@@ -65,8 +51,28 @@ int main() {
             nothing(held);
         }
     });
-    std::printf("lock+unlock of an object vs two empty calls: %.2f (%.1f ns per pair)\n", references / calls,
-                references / (rounds * 10) * 1e9);
+    // Once a Thread has started, counts and the live list are changed with
+    // interlocked operations: both costs, before and after.
+    for (const char* phase : {"main thread alone", "threads started"}) {
+        if (phase[0] == 't') rt::shareObjectsAcrossThreads();
+        double objects = timed([&] {
+            for (int i = 0; i < rounds; ++i) {
+                ObjectInstance* o = rt::newObject(small);
+                sink = reinterpret_cast<uintptr_t>(o);
+                rt::unlockObject(o);
+            }
+        });
+        std::printf("create+release of 28-byte objects vs malloc+memset+free (%s): %.2f (%.1f ns per object)\n", phase,
+                    objects / mallocs, objects / (rounds * 10) * 1e9);
+        double references = timed([&] {
+            for (int i = 0; i < rounds; ++i) {
+                RuntimeLockObject(held);
+                RuntimeUnlockObject(held);
+            }
+        });
+        std::printf("lock+unlock of an object vs two empty calls (%s): %.2f (%.1f ns per pair)\n", phase,
+                    references / calls, references / (rounds * 10) * 1e9);
+    }
     rt::unlockObject(held);
 
     // Declaring class, then five subclasses; a handler two levels up from the leaf.

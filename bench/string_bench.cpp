@@ -10,6 +10,7 @@
 #include <string>
 
 #include "object/memory.h"
+#include "object/reference_count.h"
 #include "object/string_value.h"
 
 extern "C" {
@@ -92,7 +93,10 @@ int main() {
          }},
     };
 
-    {
+    // With the main thread alone, then after a Thread has started (counts
+    // change by interlocked operations from then on).
+    for (const char* phase : {"main thread alone", "threads started"}) {
+        if (phase[0] == 't') rt::shareObjectsAcrossThreads();
         const int rounds = 1000000;
         static const char kShort[] = "short string";
         double values = timeOf([&] {
@@ -114,8 +118,8 @@ int main() {
                 std::free(record);
             }
         });
-        std::printf("make+copy+release of a short string vs malloc+memcpy+free: %.2f (%.1f ns per string)\n",
-                    values / plain, values / (rounds / 40) * 1e9);
+        std::printf("make+copy+release of a short string vs malloc+memcpy+free (%s): %.2f (%.1f ns per string)\n",
+                    phase, values / plain, values / (rounds / 40) * 1e9);
     }
 
     bool allLinear = true;

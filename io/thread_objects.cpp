@@ -95,6 +95,7 @@ void threadRun(void* thread) {
     if (!thread || InterlockedCompareExchange(&runningWord(thread), 1, 0) != 0) return;
     auto* object = static_cast<ObjectInstance*>(thread);
     makeReleaseWindow();
+    rt::shareObjectsAcrossThreads();  // before the new thread can touch a count
     rt::lockObject(object);  // the object lives at least as long as its thread
     HANDLE h = CreateThread(nullptr, 0, &threadStart, object, 0, nullptr);
     if (h) {

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "object/reference_count.h"
+
 namespace rt {
 
 class SpinLock {
@@ -25,15 +27,22 @@ private:
     std::atomic<bool> flag_{false};
 };
 
+// Holds the lock while objects are shared across threads (reference_count.h);
+// before that, only the main thread gets here and nothing needs holding.
 class SpinGuard {
 public:
-    explicit SpinGuard(SpinLock& lock) : lock_(lock) { lock_.lock(); }
-    ~SpinGuard() { lock_.unlock(); }
+    explicit SpinGuard(SpinLock& lock) : lock_(lock), held_(objectsShared()) {
+        if (held_) lock_.lock();
+    }
+    ~SpinGuard() {
+        if (held_) lock_.unlock();
+    }
     SpinGuard(const SpinGuard&) = delete;
     SpinGuard& operator=(const SpinGuard&) = delete;
 
 private:
     SpinLock& lock_;
+    bool held_;
 };
 
 }  // namespace rt

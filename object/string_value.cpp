@@ -36,8 +36,8 @@ StringValue* strFromC(const char* s) { return s ? strMake(s, static_cast<int>(st
 StringValue* strFromPascal(const uint8_t* p) { return p ? strMake(p + 1, p[0]) : nullptr; }
 StringValue* strFromView(std::string_view v) { return strMake(v.data(), static_cast<int>(v.size())); }
 
-// Counts change by interlocked operations: a Thread's Run handler may copy and
-// drop the same strings as the main thread.
+// Counts change by interlocked operations once a Thread has started: its Run
+// handler may copy and drop the same strings as the main thread.
 void strLock(StringValue* s) {
     if (s) countUp(&s->refCount);
 }
