@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "loader/plugin_files_folder.h"
-
-#include "runtime/fatal_image_error.h"
 #include "loader/image_loader.h"
+#include "loader/plugin_files_folder.h"
+#include "runtime/fatal_image_error.h"
 #include "plugins/plugin_registry.h"
 
 namespace rt {
@@ -143,7 +142,8 @@ void installEmbeddedPlugins() {
         PluginOnDisk written = writePluginFile(file, application);
         if (!written.failure.empty()) {
             // Never loaded: a DLL of that name elsewhere is not what the application carries.
-            if (pluginHooks().report) pluginHooks().report("The plug-in " + file.name + " was not loaded: " + written.failure + ".");
+            if (pluginHooks().report)
+                pluginHooks().report("The plug-in " + file.name + " was not loaded: " + written.failure + ".");
             continue;
         }
         // A full path: no search order is consulted. The guard keeps the file

@@ -2,8 +2,9 @@
 //
 // Application threads make and drop objects beside the main thread: once the
 // first Thread has started, counts change by interlocked operations and the
-// live list's links under a spin lock held only for those few writes. Constructors and destructors may
-// be routines of the image; they run with no lock held.
+// live list's links under a spin lock held only for those few writes.
+// Constructors and destructors may be routines of the image; they run with no
+// lock held.
 #include <cstring>
 #include <vector>
 
