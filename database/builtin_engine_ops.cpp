@@ -17,7 +17,14 @@ struct BuiltinCursor {
     std::unique_ptr<RowCursor> rows;
     Value value;         // the value last handed out by word 6
     std::string native;  // its native bytes
+    // Over another engine's tables: the Database (held by the cursor object)
+    // told when that engine refuses a change.
+    ObjectInstance* reportTo = nullptr;
 };
+
+void reportRefusal(BuiltinCursor& k, bool done, const char* message) {
+    if (!done && k.reportTo) setOwnError(k.reportTo, kErrEngineRefused, message);
+}
 
 // Rows held in memory: the schema queries.
 class MemoryRows : public RowCursor {
@@ -187,7 +194,9 @@ void curReleaseValue(void* c) {
     cursorOf(c).value = Value();
 }
 int32_t curNext(void* c) { return cursorOf(c).rows->next() ? 1 : 0; }
-void curDeleteRow(void* c) { cursorOf(c).rows->deleteRow(); }
+void curDeleteRow(void* c) {
+    reportRefusal(cursorOf(c), cursorOf(c).rows->deleteRow(), "The database engine cannot delete rows");
+}
 
 int32_t curColumnIdentity(void* c, int32_t column, StringValue** name, StringValue** identity) {
     std::string n, id;
@@ -202,7 +211,7 @@ void curUpdateRow(void* c, DBColumnChange* changes) {
     for (DBColumnChange* ch = changes; ch; ch = ch->next) list.emplace_back(ch->column, text(ch->value));
     // Oldest first, so that a later change of the same column wins.
     std::reverse(list.begin(), list.end());
-    cursorOf(c).rows->updateRow(list);
+    reportRefusal(cursorOf(c), cursorOf(c).rows->updateRow(list), "The database engine cannot update rows");
 }
 
 void* const kCursorTable[kCursorWords] = {
@@ -252,9 +261,10 @@ void* createBuiltinEngine(const std::string& path, bool create, const char** mes
 
 DatabaseEngine* builtinEngine(void* handle) { return handle ? &engineOf(handle) : nullptr; }
 
-ObjectInstance* wrapRowCursor(std::unique_ptr<RowCursor> rows, ObjectInstance* database, bool schemaCursor) {
+ObjectInstance* wrapRowCursor(std::unique_ptr<RowCursor> rows, ObjectInstance* database, bool schemaCursor,
+                              bool reportRefusals) {
     if (!rows) return nullptr;
-    auto* handle = new BuiltinCursor{std::move(rows), Value(), std::string()};
+    auto* handle = new BuiltinCursor{std::move(rows), Value(), std::string(), reportRefusals ? database : nullptr};
     return newCursorObject(handle, schemaCursor ? kSchemaCursorTable : kCursorTable, database);
 }
 

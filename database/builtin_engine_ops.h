@@ -24,7 +24,10 @@ void* createBuiltinEngine(const std::string& path, bool create, const char** mes
 // The engine behind a handle of the built-in table.
 DatabaseEngine* builtinEngine(void* handle);
 
-// Wraps an executor cursor into a DatabaseCursor of the given Database.
-ObjectInstance* wrapRowCursor(std::unique_ptr<RowCursor> rows, ObjectInstance* database, bool schemaCursor);
+// Wraps an executor cursor into a DatabaseCursor of the given Database. With
+// reportRefusals (rows over another engine's tables) a change the rows refuse
+// sets the Database's error kErrEngineRefused.
+ObjectInstance* wrapRowCursor(std::unique_ptr<RowCursor> rows, ObjectInstance* database, bool schemaCursor,
+                              bool reportRefusals = false);
 
 }  // namespace rt::db

@@ -13,14 +13,15 @@
 #include "database/long_values.h"
 #include "database/page_store.h"
 #include "database/sql_ast.h"
+#include "database/table_source.h"
 #include "database/tables.h"
 
 namespace rt::db {
 
-class DatabaseEngine {
+class DatabaseEngine : public TableSource {
 public:
     DatabaseEngine() : catalog_(store_), longValues_(store_, catalog_), tables_(store_, catalog_, longValues_, error_) {}
-    ~DatabaseEngine() { close(); }
+    ~DatabaseEngine() override { close(); }
 
     // Code 100 failures: "Unable to create database", "Unable to open database file".
     bool create(const std::string& path);
@@ -38,6 +39,10 @@ public:
     bool insertRecord(const std::string& table, const std::vector<NamedText>& values);
     std::unique_ptr<TableCursor> openTableCursor(const std::string& table, const std::vector<std::string>& columns,
                                                  const Condition* condition);
+    // The executor's view of the engine: table cursors and "*" column order.
+    std::unique_ptr<RowCursor> openTable(const std::string& table, const std::vector<std::string>& columns,
+                                         const Condition* condition) override;
+    bool tableColumns(const std::string& table, std::vector<std::string>& names) override;
     bool commit();
     bool rollback();
 
@@ -50,7 +55,6 @@ private:
     bool checkDamage();
     SqlError runUpdate(const Statement& s);
     SqlError runDelete(const Statement& s);
-    SqlError validate(SelectQuery& q);
 
     PageStore store_;
     Catalog catalog_;

@@ -5,6 +5,7 @@
 #include "database/builtin_engine_ops.h"
 #include "database/database_entry_points.h"
 #include "database/database_objects.h"
+#include "database/operation_table_check.h"
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 
@@ -36,13 +37,6 @@ ObjectInstance* builtinDatabase(ObjectInstance* folderItem, bool create) {
     void* engine = path.empty() ? nullptr : createBuiltinEngine(path, create, &message);
     if (!engine) return newFailedDatabase(100, message);
     return newDatabaseObject(engine, builtinEngineTable());
-}
-
-// A cursor an engine operation made, tied to the Database it came from.
-ObjectInstance* adopted(ObjectInstance* cursor, ObjectInstance* database) {
-    if (CursorFields* f = cursorFields(cursor))
-        if (!f->database) objectAssign(&f->database, database);
-    return cursor;
 }
 
 ObjectInstance* newField(ObjectInstance* cursor, int32_t column) {
@@ -98,14 +92,14 @@ ObjectInstance* databaseTableSchema(ObjectInstance* database) {
     DatabaseFields* d = dbFields(database);
     if (!d || !ensureOpen(database)) return nullptr;
     auto schema = operation<DBTableSchema>(d->ops, kEngTableSchema);
-    return schema ? adopted(schema(d->engine), database) : nullptr;
+    return schema ? acceptEngineCursor(database, schema(d->engine), "table schema") : nullptr;
 }
 
 ObjectInstance* databaseFieldSchema(ObjectInstance* database, StringValue* table) {
     DatabaseFields* d = dbFields(database);
     if (!d || !ensureOpen(database)) return nullptr;
     auto schema = operation<DBFieldSchema>(d->ops, kEngFieldSchema);
-    return schema ? adopted(schema(d->engine, table), database) : nullptr;
+    return schema ? acceptEngineCursor(database, schema(d->engine, table), "field schema") : nullptr;
 }
 
 void databaseCommit(ObjectInstance* database) {
@@ -245,8 +239,30 @@ void setDatabaseRecordColumn(ObjectInstance* record, StringValue* name, StringVa
 
 // ---- plug-in side ----
 
-ObjectInstance* MORXdbDatabaseFromDBDatabase(void* engine, void* const* ops) { return newDatabaseObject(engine, ops); }
-ObjectInstance* MORXdbCursorFromDBCursor(void* engine, void* const* ops) { return newCursorObject(engine, ops, nullptr); }
+// A plug-in's tables are checked before the runtime calls through them; a
+// refused engine gives a Database whose error names the plug-in.
+ObjectInstance* MORXdbDatabaseFromDBDatabase(void* engine, void* const* ops) {
+    if (!engine) return nullptr;
+    std::string why = checkEngineTable(ops);
+    if (why.empty()) return newDatabaseObject(engine, ops);
+    std::string message = "The database engine of " + moduleNameOf(ops) + " was refused: " + why;
+    OutputDebugStringA((message + "\n").c_str());
+    return newFailedDatabase(kErrRefusedPlugin, message.c_str());
+}
+
+ObjectInstance* MORXdbCursorFromDBCursor(void* engine, void* const* ops) {
+    if (!engine) return nullptr;
+    std::string why = checkCursorTable(ops);
+    if (why.empty()) return newCursorObject(engine, ops, nullptr);
+    std::string message = "The database cursor of " + moduleNameOf(ops) + " was refused: " + why;
+    OutputDebugStringA((message + "\n").c_str());
+    noteCursorRefusal(message);
+    return nullptr;
+}
+
+ObjectInstance* databaseOpenDataSource(StringValue* engine, StringValue* descriptor) {
+    return newNamedDatabase(strView(engine), strView(descriptor));
+}
 
 void MORXDatabaseSetError(ObjectInstance* database, int32_t code, StringValue* message) {
     if (DatabaseFields* d = dbFields(database)) {

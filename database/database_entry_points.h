@@ -48,4 +48,8 @@ ObjectInstance* MORXdbCursorFromDBCursor(void* engine, void* const* ops);
 void PluginRegisterDBEngine(void* engineTable);
 void PluginRegisterDBCursor(void* cursorTable);
 void MORXDatabaseSetError(ObjectInstance* database, int32_t code, StringValue* message);
+
+// A Database of a named engine (a plug-in's data source, or "morxdb"), opened
+// on first use: a built-in routine for applications that name their source in code.
+ObjectInstance* databaseOpenDataSource(StringValue* engine, StringValue* descriptor);
 }

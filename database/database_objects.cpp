@@ -7,13 +7,15 @@
 #include <cstring>
 
 #include "database/builtin_engine_ops.h"
+#include "database/operation_table_check.h"
 #include "runtime/project_items.h"
 #include "object/class_registry.h"
 
 namespace rt::db {
 namespace {
 
-NamedEngineOpen (*namedEngineLookup)(std::string_view) = nullptr;
+NamedEngineOpener namedEngineOpener = nullptr;
+std::string cursorRefusal;
 
 bool isA(ObjectInstance* o, const char* name) {
     ClassRecord* cls = builtInClass(name);
@@ -93,7 +95,41 @@ bool isCursor(ObjectInstance* o) { return isA(o, "DatabaseCursor"); }
 bool isCursorField(ObjectInstance* o) { return isA(o, "DatabaseCursorField"); }
 bool isDatabaseRecord(ObjectInstance* o) { return isA(o, "DatabaseRecord"); }
 
-void setNamedEngineLookup(NamedEngineOpen (*lookup)(std::string_view)) { namedEngineLookup = lookup; }
+void setNamedEngineOpener(NamedEngineOpener opener) { namedEngineOpener = opener; }
+
+std::string takeCursorRefusal() { return std::move(cursorRefusal); }
+void noteCursorRefusal(std::string reason) { cursorRefusal = std::move(reason); }
+
+ObjectInstance* acceptEngineCursor(ObjectInstance* database, ObjectInstance* result, const char* operation) {
+    std::string refusal = takeCursorRefusal();
+    if (!result) {
+        if (!refusal.empty()) setOwnError(database, kErrRefusedPlugin, refusal);
+        return nullptr;
+    }
+    if (!looksLikeObject(result) || !isCursor(result)) {
+        // Not ours to release: it may not be an object at all.
+        // The engine is named by the module its operations live in.
+        const void* code = nullptr;
+        if (isDatabase(database))
+            if (OperationTable ops = fieldsOf<DatabaseFields>(database)->ops)
+                for (int w = kEngClose; w < kEngineWords && !code; ++w) code = ops[w];
+        setOwnError(database, kErrRefusedPlugin,
+                    std::string("The database engine of ") + moduleNameOf(code ? code : result) + " returned no DatabaseCursor from " +
+                        operation);
+        return nullptr;
+    }
+    auto* f = fieldsOf<CursorFields>(result);
+    if (!f->database) objectAssign(&f->database, database);
+    return result;
+}
+
+ObjectInstance* newNamedDatabase(std::string_view engine, std::string_view descriptor) {
+    if (nameEqual(engine, "morxdb")) return newDeferredDatabase(descriptor, 0, 0);
+    std::string bytes(engine);
+    bytes += '\x01';
+    bytes += descriptor;
+    return newDeferredDatabase(bytes, 0, 0);
+}
 
 // ---- Database ----
 
@@ -130,23 +166,45 @@ bool ensureOpen(ObjectInstance* database) {
     if (!f->descriptor) return false;
     std::string_view d = strView(f->descriptor);
     std::string name = engineNameOf(d);
-    ObjRef opened;
     if (nameEqual(name, "morxdb")) {
         std::string relative = descriptorField(d, 1);
         for (char& c : relative)
             if (c == ':') c = '\\';
         const char* message = nullptr;
         void* engine = createBuiltinEngine(applicationFolder() + relative, false, &message);
-        if (!engine) return false;
+        if (!engine) {
+            setOwnError(database, 100, message);
+            return false;
+        }
         f->engine = engine;
         f->ops = builtinEngineTable();
         return true;
     }
-    NamedEngineOpen open = namedEngineLookup ? namedEngineLookup(name) : nullptr;
-    if (open) opened = ObjRef::adopt(open(f->descriptor));
-    if (!isDatabase(opened.get())) return false;
-    auto* g = fieldsOf<DatabaseFields>(opened.get());
-    if (!g->engine) return false;
+    // A named engine: its factory gets the bytes after the name.
+    size_t sep = d.find('\x01');
+    Str engineDescriptor(sep == std::string_view::npos ? std::string_view() : d.substr(sep + 1));
+    bool known = false;
+    ObjRef hold = ObjRef::borrow(database);
+    clearOwnError(database);
+    ObjectInstance* made = namedEngineOpener ? namedEngineOpener(name, engineDescriptor.get(), database, &known) : nullptr;
+    if (!known) {
+        setOwnError(database, 100, "Unknown data source " + name);
+        return false;
+    }
+    ObjRef opened;
+    if (made && (!looksLikeObject(made) || !isDatabase(made))) {
+        setOwnError(database, kErrRefusedPlugin, "The data source " + name + " returned no Database");
+        return false;
+    }
+    opened = ObjRef::adopt(made);
+    auto* g = opened.get() ? fieldsOf<DatabaseFields>(opened.get()) : nullptr;
+    if (!g || !g->engine) {
+        // The factory's own report, on the Database it made or on this one, is kept.
+        if (g && g->errorCode) setOwnError(database, g->errorCode, strView(g->errorMessage));
+        else if (!f->errorCode) setOwnError(database, 100, "Unable to open data source " + name);
+        return false;
+    }
+    if (opened.get() == database) return true;
     // Take the engine over; the emptied object closes nothing when released.
     f->engine = g->engine;
     f->ops = g->ops;

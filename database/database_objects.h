@@ -67,9 +67,29 @@ void setOwnError(ObjectInstance* database, int32_t code, std::string_view messag
 void clearOwnError(ObjectInstance* database);
 int32_t databaseErrorCode(ObjectInstance* database);
 
-// Registered named engines (plug-ins): the open operation takes the descriptor bytes.
-using NamedEngineOpen = ObjectInstance* (*)(StringValue* descriptor);
-void setNamedEngineLookup(NamedEngineOpen (*lookup)(std::string_view name));
+// Registered named engines (the plug-ins' data sources). The opener calls the
+// factory of the data source of that name with the engine's descriptor (the
+// bytes after the name) and the Database being opened, and returns what the
+// factory returns; *known is false when no data source has that name.
+using NamedEngineOpener = ObjectInstance* (*)(std::string_view name, StringValue* descriptor,
+                                              ObjectInstance* database, bool* known);
+void setNamedEngineOpener(NamedEngineOpener opener);
+// A Database of the named engine, opened on first use ("morxdb": the built-in
+// engine, descriptor as in a project item).
+ObjectInstance* newNamedDatabase(std::string_view engine, std::string_view descriptor);
+
+// What an engine operation returned where a DatabaseCursor belongs: the cursor
+// (the caller owns it, tied to the Database), or nil with the Database's
+// error set when the engine handed back something else or a cursor table
+// was refused.
+ObjectInstance* acceptEngineCursor(ObjectInstance* database, ObjectInstance* result, const char* operation);
+// Own error code of a refused plug-in operation table or result.
+constexpr int32_t kErrRefusedPlugin = 101;
+// Own error code when an engine cannot change the rows a statement or Update asks for.
+constexpr int32_t kErrEngineRefused = 209;
+// The reason the last plug-in cursor table was refused (then forgotten).
+std::string takeCursorRefusal();
+void noteCursorRefusal(std::string reason);
 
 // ---- DatabaseCursor ----
 // A new cursor moved onto its first row (BOF = the resulting EOF); nil for a null handle.

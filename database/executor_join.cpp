@@ -5,8 +5,8 @@
 
 namespace rt::db {
 
-JoinCursor::JoinCursor(Tables& tables, const SelectQuery& query)
-    : tables_(tables), hidden_(query.hiddenCount), condition_(query.condition) {
+JoinCursor::JoinCursor(TableSource& source, const SelectQuery& query)
+    : source_(source), hidden_(query.hiddenCount), condition_(query.condition) {
     for (const auto& t : query.tables) slots_.push_back({t, nullptr});
     for (const auto& item : query.items) items_.push_back({item});
 }
@@ -18,7 +18,7 @@ int JoinCursor::tableIndex(const std::string& queryName) const {
 }
 
 bool JoinCursor::currentText(size_t table, const std::string& column, std::string& text, bool* isNull) {
-    TableCursor* c = slots_[table].cursor.get();
+    RowCursor* c = slots_[table].cursor.get();
     if (!c) return false;
     for (int i = 0; i < c->columnCount(); ++i) {
         if (!nameEqual(c->columnName(i), column)) continue;
@@ -80,8 +80,8 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
 
 bool JoinCursor::openTable(size_t k) {
     ConditionPtr c = conditionFor(k, condition_);
-    slots_[k].cursor = TableCursor::open(tables_, slots_[k].ref.tableName, {"*"}, c.get());
-    TableCursor* cursor = slots_[k].cursor.get();
+    slots_[k].cursor = source_.openTable(slots_[k].ref.tableName, {"*"}, c.get());
+    RowCursor* cursor = slots_[k].cursor.get();
     if (!cursor) return false;
     for (auto& b : items_) {
         const std::string& owner = b.item.qualifier.empty() ? b.item.resolved : b.item.qualifier;

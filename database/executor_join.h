@@ -4,13 +4,13 @@
 // the outer ones, for every outer row.
 #pragma once
 
-#include "database/executor_scan.h"
+#include "database/table_source.h"
 
 namespace rt::db {
 
 class JoinCursor : public RowCursor {
 public:
-    JoinCursor(Tables& tables, const SelectQuery& query);
+    JoinCursor(TableSource& source, const SelectQuery& query);
 
     int columnCount() override { return int(items_.size()) - (exposeHidden_ ? 0 : hidden_); }
     std::string columnName(int column) override;
@@ -25,7 +25,7 @@ public:
 private:
     struct Slot {
         TableRef ref;
-        std::unique_ptr<TableCursor> cursor;
+        std::unique_ptr<RowCursor> cursor;
     };
     struct BoundItem {
         SelectItem item;
@@ -39,7 +39,7 @@ private:
     bool currentText(size_t table, const std::string& column, std::string& text, bool* isNull);
     int tableIndex(const std::string& queryName) const;
 
-    Tables& tables_;
+    TableSource& source_;
     std::vector<Slot> slots_;
     std::vector<BoundItem> items_;
     int hidden_ = 0;

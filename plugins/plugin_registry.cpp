@@ -142,6 +142,18 @@ void* resolveDeferredSymbol(char kind, std::string_view className, std::string_v
     }
 }
 
+ObjectInstance* openNamedDataSource(std::string_view name, StringValue* descriptor, ObjectInstance* database,
+                                    bool* known) {
+    *known = false;
+    for (const DataSource& source : dataSources())
+        if (asciiEqualNoCase(source.name, name)) {
+            *known = true;
+            using Factory = ObjectInstance* (*)(StringValue*, ObjectInstance*);
+            return reinterpret_cast<Factory>(source.factory)(descriptor, database);
+        }
+    return nullptr;
+}
+
 void* openDataSource(std::string_view engine, void* a, void* b) {
     for (const DataSource& source : dataSources())
         if (asciiEqualNoCase(source.name, engine)) {

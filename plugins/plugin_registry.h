@@ -95,6 +95,12 @@ void* resolveDeferredSymbol(char kind, std::string_view className, std::string_v
 // Opens a database of a plug-in engine: the factory of the first data source
 // of that name (ASCII case ignored) called with (a, b); nil when none.
 void* openDataSource(std::string_view engine, void* a, void* b);
+// The database layer's named-engine opener: the factory is called with the
+// engine descriptor and the Database being opened (a plug-in may report on it
+// with MORXDatabaseSetError) and returns a Database; *known tells whether a
+// data source of that name exists.
+ObjectInstance* openNamedDataSource(std::string_view name, StringValue* descriptor, ObjectInstance* database,
+                                    bool* known);
 
 // Rejected registrations and skipped files, oldest first ("Invalid plugin
 // method format: ...", ...). Also sent to the debugger output.

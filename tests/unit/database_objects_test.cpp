@@ -12,6 +12,7 @@
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
+#include "plugins/plugin_registry.h"
 
 using namespace rt;
 using namespace rt::db;
@@ -269,7 +270,10 @@ TEST_F(DatabaseObjects, ForeignEngineThroughTableOperations) {
     exec("insert into people (id, name) values (5, 'Eve')");
     exec("select nonsense");
     EXPECT_EQ(rows("select id, name from people"), "1|Zed;3|O'Hara;5|Eve");
-    EXPECT_EQ(rows("select id from people order by id"), "nil");  // only plain single-table selects
+    // The runtime's executor serves every engine: sorting, grouping, joins.
+    EXPECT_EQ(rows("select id from people order by id desc"), "5;3;1");
+    EXPECT_EQ(rows("select count(*), max(id) from people"), "3|5");
+    EXPECT_EQ(rows("select a.name, b.id from people a, people b where a.id = b.id and b.id > 2"), "O'Hara|3;Eve|5");
     exec("insert into people (id) values");
     EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 200);
     d->ops = builtinEngineTable();
@@ -340,6 +344,8 @@ TEST_F(DatabaseObjects, DeferredDatabaseOpensOnFirstUse) {
     deferred = ObjRef();
     ObjRef broken = ObjRef::adopt(newDeferredDatabase("Zx\x01nowhere:none.db", 0, 0));
     EXPECT_EQ(databaseSQLSelect(broken.get(), S("select a from t").get()), nullptr);
+    EXPECT_EQ(databaseErrorCodeGetter(broken.get(), 0), 100);
+    EXPECT_EQ(text(databaseErrorStringGetter(broken.get(), 0)), "Unable to open database file");
     DeleteFileA((folder + "dbsub\\" + name).c_str());
     DeleteFileA((folder + "dbsub\\" + name + "-journal").c_str());
     RemoveDirectoryA((folder + "dbsub").c_str());
@@ -560,6 +566,175 @@ TEST_F(DatabaseObjects, CursorsOutliveSchemaChangesAndRollback) {
     EXPECT_EQ(rows("select id from people"), "1;2;3");
     exec("update people set extra = 1 where id = 1");
     EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 0);  // the ended cursor left no damage behind
+}
+
+}  // namespace
+
+// ---- engines reached through operation tables: refusals instead of faults ----
+namespace {
+
+void* gNoUpdateRowCursor[kCursorWords];
+std::string gSeenCondition;
+
+std::string conditionText(const DBCondition* c) {
+    if (!c) return "";
+    if (c->op == 64 || c->op == 65)
+        return "(" + conditionText(c->left) + (c->op == 64 ? " and " : " or ") + conditionText(c->rightSide) + ")";
+    return std::string(strView(c->leftQualifier)) + "." + std::string(strView(c->leftColumn)) + " " +
+           std::to_string(c->op) + " " + (c->rightIsColumn ? "column " : "") + std::string(strView(c->right));
+}
+
+// The built-in tables, but cursors with column identity and without update row.
+ObjectInstance* openWithoutUpdateRow(void* db, StringValue* table, DBColumnName* columns, DBCondition* condition) {
+    gSeenCondition = conditionText(condition);
+    auto open = operation<DBOpenTableCursor>(builtinEngineTable(), kEngOpenTableCursor);
+    ObjectInstance* cursor = open(db, table, columns, condition);
+    if (cursor) fieldsOf<CursorFields>(cursor)->ops = gNoUpdateRowCursor;
+    return cursor;
+}
+
+TEST_F(DatabaseObjects, EngineThatCannotUpdateRowsReportsInsteadOfRecursing) {
+    static void* engineTable[kEngineWords];
+    std::memcpy(engineTable, builtinEngineTable(), sizeof engineTable);
+    engineTable[kEngOpenTableCursor] = reinterpret_cast<void*>(&openWithoutUpdateRow);
+    std::memcpy(gNoUpdateRowCursor, builtinCursorTable(), sizeof gNoUpdateRowCursor);
+    gNoUpdateRowCursor[kCurUpdateRow] = nullptr;
+    auto* d = fieldsOf<DatabaseFields>(db.get());
+    d->ops = engineTable;
+
+    // UPDATE hands the engine the single-table condition: no qualifiers, literal right sides.
+    exec("update people set name = 'Zed' where people.id = 1 or name = 'Bob'");
+    EXPECT_EQ(gSeenCondition, "(.id 0 1 or .name 0 Bob)");
+    EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 209);
+    EXPECT_EQ(text(databaseErrorStringGetter(db.get(), 0)), "The database engine cannot update rows");
+
+    // The application's own Update: the UPDATE it issues ends in the same refusal.
+    ObjRef c = select("select id, name from people where id = 2");
+    ASSERT_TRUE(c.get());
+    EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 0);
+    cursorEdit(c.get());
+    cursorFieldStringValueSetter(field(c.get(), "name").get(), 0, S("Bo").get());
+    cursorUpdate(c.get());
+    EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 209);
+
+    exec("delete from people where id = 3");  // delete row is there: it works
+    EXPECT_EQ(databaseErrorCodeGetter(db.get(), 0), 0);
+    d->ops = builtinEngineTable();
+    EXPECT_EQ(rows("select name from people"), "Ann;Bob");
+}
+
+int32_t gNotCode[4];
+void* gBadCursorTable[kCursorWords] = {reinterpret_cast<void*>(4), nullptr, nullptr, gNotCode};
+int gEngineHandle;
+
+ObjectInstance* selectBadCursor(void*, StringValue*) { return MORXdbCursorFromDBCursor(&gEngineHandle, gBadCursorTable); }
+ObjectInstance* selectRecord(void*, StringValue*) { return newDatabaseRecord(); }
+
+TEST(DatabasePluginTables, BadTablesAndResultsAreRefusedNamingTheModule) {
+    initGlobalLock();
+    buildBuiltInClasses();
+    struct Case { std::vector<std::pair<int, void*>> words; const char* why; };
+    const Case cases[] = {
+        {{{kEngFormat, reinterpret_cast<void*>(3)}}, "format word 3, expected 4"},
+        {{{kEngFormat, reinterpret_cast<void*>(4)}, {kEngSelect, gNotCode}}, "word 5 is not an operation"},
+        {{{kEngFormat, reinterpret_cast<void*>(4)}, {kEngProperty, reinterpret_cast<void*>(0x10)}}, "word 17 is not"},
+    };
+    for (const Case& c : cases) {
+        static void* table[kEngineWords];
+        std::memset(table, 0, sizeof table);
+        for (auto& [word, value] : c.words) table[word] = value;
+        ObjRef refused = ObjRef::adopt(MORXdbDatabaseFromDBDatabase(&gEngineHandle, table));
+        ASSERT_TRUE(refused.get()) << c.why;
+        EXPECT_EQ(databaseErrorCodeGetter(refused.get(), 0), kErrRefusedPlugin);
+        std::string message = text(databaseErrorStringGetter(refused.get(), 0));
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        EXPECT_NE(message.find("unit_tests.exe"), std::string::npos) << message;
+        EXPECT_EQ(databaseSQLSelect(refused.get(), S("select * from t").get()), nullptr);
+    }
+
+    // A table shorter than its words, ending where readable memory ends.
+    auto* pages = static_cast<uint8_t*>(VirtualAlloc(nullptr, 8192, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_TRUE(VirtualAlloc(pages, 4096, MEM_COMMIT, PAGE_READWRITE));
+    auto** shortTable = reinterpret_cast<void**>(pages + 4096 - kCursorWords * sizeof(void*));
+    shortTable[0] = reinterpret_cast<void*>(4);
+    ObjRef cut = ObjRef::adopt(MORXdbDatabaseFromDBDatabase(&gEngineHandle, shortTable));
+    EXPECT_NE(text(databaseErrorStringGetter(cut.get(), 0)).find("cannot be read"), std::string::npos);
+    ObjRef fits = ObjRef::adopt(MORXdbCursorFromDBCursor(&gEngineHandle, shortTable));
+    EXPECT_TRUE(fits.get()) << "13 readable words make a cursor table";
+    fits = ObjRef();
+    VirtualFree(pages, 0, MEM_RELEASE);
+
+    // Results: a refused cursor table, an object of another class.
+    EXPECT_EQ(MORXdbCursorFromDBCursor(&gEngineHandle, gBadCursorTable), nullptr);
+    takeCursorRefusal();
+    for (void* select : {reinterpret_cast<void*>(&selectBadCursor), reinterpret_cast<void*>(&selectRecord)}) {
+        static void* engine[kEngineWords];
+        std::memset(engine, 0, sizeof engine);
+        engine[kEngFormat] = reinterpret_cast<void*>(4);
+        engine[kEngSelect] = select;
+        ObjRef database = ObjRef::adopt(MORXdbDatabaseFromDBDatabase(&gEngineHandle, engine));
+        ASSERT_EQ(databaseErrorCodeGetter(database.get(), 0), 0);
+        EXPECT_EQ(databaseSQLSelect(database.get(), S("select * from t").get()), nullptr);
+        EXPECT_EQ(databaseErrorCodeGetter(database.get(), 0), kErrRefusedPlugin);
+        EXPECT_NE(text(databaseErrorStringGetter(database.get(), 0)).find("unit_tests.exe"), std::string::npos);
+    }
+}
+
+// Named data sources, as plug-ins register them, opened on first use.
+std::string gFactoryDescriptor;
+std::string gSourcePath;
+
+ObjectInstance* goodFactory(StringValue* descriptor, ObjectInstance*) {
+    gFactoryDescriptor = std::string(strView(descriptor));
+    const char* message = nullptr;
+    void* engine = createBuiltinEngine(gSourcePath, false, &message);
+    if (!engine) engine = createBuiltinEngine(gSourcePath, true, &message);
+    return MORXdbDatabaseFromDBDatabase(engine, const_cast<void**>(builtinEngineTable()));
+}
+ObjectInstance* silentFactory(StringValue*, ObjectInstance*) { return nullptr; }
+ObjectInstance* reportingFactory(StringValue*, ObjectInstance* database) {
+    MORXDatabaseSetError(database, 7, S("server not reachable").get());
+    return nullptr;
+}
+
+TEST(DatabaseNamedSources, OpenOnFirstUseOrReportWhyNot) {
+    initGlobalLock();
+    buildBuiltInClasses();
+    gSourcePath = dbtest::freshPath("named.db");
+    auto& sources = rt::plugins::dataSources();
+    sources.insert(sources.begin(), {{nullptr, "GoodSource", reinterpret_cast<void*>(&goodFactory)},
+                                     {nullptr, "silent", reinterpret_cast<void*>(&silentFactory)},
+                                     {nullptr, "reporting", reinterpret_cast<void*>(&reportingFactory)}});
+    setNamedEngineOpener(&rt::plugins::openNamedDataSource);
+
+    // From code, and as a project item gives it (name, 0x01, the engine's descriptor).
+    ObjRef fromCode = ObjRef::adopt(databaseOpenDataSource(S("goodsource").get(), S("file=x;y").get()));
+    databaseSQLExecute(fromCode.get(), S("create table t (a integer)").get());
+    databaseSQLExecute(fromCode.get(), S("insert into t (a) values (5)").get());
+    EXPECT_EQ(gFactoryDescriptor, "file=x;y");
+    EXPECT_EQ(cursorRows(ObjRef::adopt(databaseSQLSelect(fromCode.get(), S("select a from t").get())).get()), "5");
+    fromCode = ObjRef();
+    ObjRef item = ObjRef::adopt(newDeferredDatabase(std::string("GOODSOURCE\x01") + "item", 0, 0));
+    ObjRef schema = ObjRef::adopt(databaseTableSchema(item.get()));
+    EXPECT_EQ(gFactoryDescriptor, "item");
+    EXPECT_EQ(cursorRows(schema.get()), "t");
+
+    struct Case { const char* name; int code; const char* message; };
+    for (const Case& c : {Case{"silent", 100, "Unable to open data source silent"},
+                          Case{"reporting", 7, "server not reachable"},
+                          Case{"nosuch", 100, "Unknown data source nosuch"}}) {
+        ObjRef failed = ObjRef::adopt(databaseOpenDataSource(S(c.name).get(), S("").get()));
+        EXPECT_EQ(databaseSQLSelect(failed.get(), S("select a from t").get()), nullptr);
+        EXPECT_EQ(databaseErrorCodeGetter(failed.get(), 0), c.code) << c.name;
+        EXPECT_EQ(text(databaseErrorStringGetter(failed.get(), 0)), c.message);
+        // Still usable: every operation tries again and reports again.
+        databaseSQLExecute(failed.get(), S("create table u (a integer)").get());
+        EXPECT_EQ(databaseErrorCodeGetter(failed.get(), 0), c.code);
+    }
+    sources.erase(sources.begin(), sources.begin() + 3);
+    schema = ObjRef();
+    item = ObjRef();
+    DeleteFileA(gSourcePath.c_str());
 }
 
 }  // namespace
