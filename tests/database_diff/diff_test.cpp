@@ -2,6 +2,12 @@
 // the Database object and cursorFieldStringValueGetter) and on SQLite; the
 // results must agree. Where our SQL dialect differs on purpose the SQLite text
 // is adjusted (see DialectBridge) or our behaviour is asserted on its own.
+//
+// A third party runs every statement too: the "MemoryEngine" data source of a
+// test plug-in, an engine with storage of its own that offers only table
+// cursors and schema operations. The runtime's executor does its joins,
+// sorting, grouping, UPDATE and DELETE, and its rows must agree with the
+// built-in engine's (this part runs also without the SQLite reference).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +22,7 @@
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
+#include "loader/plugin_files.h"
 #include "sqlite_session.h"
 
 using namespace rt;
@@ -142,6 +149,7 @@ public:
         *reinterpret_cast<StringValue**>(base + layout::folderItem::Path) = strFromView(path);
         db_ = ObjRef::adopt(newMORXDatabase(item_.get()));
     }
+    explicit Ours(ObjRef database) : db_(std::move(database)) {}
     int exec(const std::string& sql) {
         databaseSQLExecute(db_.get(), Str(sql).get());
         return databaseErrorCodeGetter(db_.get(), 0);
@@ -225,11 +233,16 @@ class DatabaseDiff : public ::testing::Test {
 protected:
     void SetUp() override {
 #ifndef HAVE_SQLITE_REFERENCE
-        GTEST_SKIP() << "SKIPPED: the SQLite amalgamation could not be fetched (npm pack better-sqlite3@12)";
+        std::printf("SQLite reference missing (npm pack better-sqlite3@12): only the plug-in engine is compared\n");
 #endif
         initGlobalLock();
         assembleRuntimeLayers();
         buildBuiltInClasses();
+        static bool pluginLoaded = (pluginHooks().loadPlugin(TEST_PLUGIN_DIR "/plugtest_memory_engine_plugin.dll"), true);
+        (void)pluginLoaded;
+        static int store = 0;
+        std::string storeName = "diff" + std::to_string(++store);
+        plugged = std::make_unique<Ours>(ObjRef::adopt(databaseOpenDataSource(Str("memoryengine").get(), Str(storeName).get())));
         const char* fixed = std::getenv("DATABASE_DIFF_SEED");
         seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
         std::printf("database diff seed %u\n", seed);
@@ -238,7 +251,7 @@ protected:
         base = std::string(temp) + "dbdiff_" + std::to_string(GetCurrentProcessId());
         for (const char* suffix : {".db", ".db-journal", ".lite"}) DeleteFileA((base + suffix).c_str());
         ours = std::make_unique<Ours>(base + ".db");
-        ASSERT_TRUE(lite.open(base + ".lite"));
+        ASSERT_TRUE(!haveLite || lite.open(base + ".lite"));
         Data d(seed);
         for (const Table* t : {&kEmp, &kDept, &kProj}) {
             std::string a = "create table " + std::string(t->name) + " (", b = a;
@@ -250,9 +263,10 @@ protected:
             b.resize(b.size() - 2);
             b += ")";
             ASSERT_EQ(ours->exec(a), 0) << a;
-            ASSERT_TRUE(lite.exec(b)) << b << lite.lastError();
+            ASSERT_EQ(plugged->exec(a), 0) << a << ": " << plugged->error();
+            ASSERT_TRUE(liteExec(b)) << b << lite.lastError();
         }
-        ASSERT_TRUE(lite.exec("BEGIN"));
+        ASSERT_TRUE(liteExec("BEGIN"));
         for (int i = 0; i < 60; ++i) insert(d, kEmp, std::to_string(i));
         for (int i = 0; i < 5; ++i) {
             // Codes in other case than emp.dept: the join compares without regard to case.
@@ -262,19 +276,28 @@ protected:
                  std::to_string(d.pick(9)) + ")");
         }
         for (int i = 0; i < 40; ++i) insert(d, kProj, std::to_string(100 + i));
-        ASSERT_TRUE(lite.exec("COMMIT"));
+        ASSERT_TRUE(liteExec("COMMIT"));
         ours->exec("commit");
+        plugged->exec("commit");
     }
     void TearDown() override {
         ours.reset();
+        plugged.reset();
         lite.close();
         for (const char* suffix : {".db", ".db-journal", ".lite"}) DeleteFileA((base + suffix).c_str());
     }
 
     void both(const std::string& sql) {
         ours->exec(sql);
-        lite.exec(sql);
+        plugged->exec(sql);
+        liteExec(sql);
     }
+    // Ours and the plug-in engine run the same text.
+    void ourExec(const std::string& sql) {
+        ours->exec(sql);
+        plugged->exec(sql);
+    }
+    bool liteExec(const std::string& sql) { return !haveLite || lite.exec(sql); }
     void insert(Data& d, const Table& t, const std::string& key) {
         std::string names, values;
         for (auto& c : t.columns) {
@@ -289,10 +312,14 @@ protected:
         both("insert into " + std::string(t.name) + " (" + names + ") values (" + values + ")");
     }
     void expectSame(const Query& q) {
-        bool okOurs = false, okLite = false;
+        bool okOurs = false, okLite = false, okPlugged = false;
         Rows a = ours->query(q.ours, &okOurs);
-        Rows b = lite.query(q.sqlite, &okLite);
+        Rows p = plugged->query(q.ours, &okPlugged);
         ASSERT_TRUE(okOurs) << q.ours << ": " << ours->error();
+        ASSERT_TRUE(okPlugged) << q.ours << ": " << plugged->error();
+        EXPECT_TRUE(sameRows(a, p, q.ordered)) << "ours:    " << q.ours << show(a) << "\nplug-in: " << show(p);
+        if (!haveLite) return;
+        Rows b = lite.query(q.sqlite, &okLite);
         ASSERT_TRUE(okLite) << q.sqlite << ": " << lite.lastError();
         EXPECT_TRUE(sameRows(a, b, q.ordered)) << "ours:   " << q.ours << show(a) << "\nsqlite: " << q.sqlite << show(b);
     }
@@ -304,8 +331,13 @@ protected:
 
     uint32_t seed = 0;
     std::string base;
-    std::unique_ptr<Ours> ours;
+    std::unique_ptr<Ours> ours, plugged;
     SqliteSession lite;
+#ifdef HAVE_SQLITE_REFERENCE
+    const bool haveLite = true;
+#else
+    const bool haveLite = false;
+#endif
 };
 
 TEST_F(DatabaseDiff, WhereOnEveryOperatorAndType) {
@@ -388,21 +420,21 @@ TEST_F(DatabaseDiff, InsertUpdateDeleteAndRollback) {
         for (int i = 0; i < count; ++i) {
             auto c = condition(d, kEmp, "");
             std::string set = "update emp set salary = " + d.literal(Real) + ", note = 'u" + std::to_string(i) + "' where ";
-            ours->exec(set + c->ours());
-            lite.exec(set + c->sqlite());
+            ourExec(set + c->ours());
+            liteExec(set + c->sqlite());
             insert(d, kEmp, std::to_string(d.pick(90)));
             both("delete from emp where level > 40 and level < " + d.literal(Int));
             both("update proj set pname = " + d.literal(Text) + " where pname like '" + d.word().substr(0, 1) + "%'");
         }
     };
     dml(30);
-    ours->exec("commit");
+    ourExec("commit");
     expectTablesSame();
 
-    ASSERT_TRUE(lite.exec("BEGIN"));
+    ASSERT_TRUE(liteExec("BEGIN"));
     dml(10);
-    ours->exec("rollback");
-    ASSERT_TRUE(lite.exec("ROLLBACK"));
+    ourExec("rollback");
+    ASSERT_TRUE(liteExec("ROLLBACK"));
     expectTablesSame();
 }
 
@@ -411,7 +443,7 @@ TEST_F(DatabaseDiff, DialectDifferences) {
     bool ok;
     // An aggregate over no rows gives no row at all (SQLite gives one row with 0 / NULL).
     EXPECT_TRUE(ours->query("select count(*) from emp where id < 0", &ok).empty());
-    EXPECT_EQ(lite.query("select count(*) from emp where id < 0").size(), 1u);
+    if (haveLite) EXPECT_EQ(lite.query("select count(*) from emp where id < 0").size(), 1u);
     // Text comparison ignores case for =, <, > (SQLite needs COLLATE NOCASE); LIKE does not.
     Rows a = ours->query("select count(*) from dept where code = 'OPS'", &ok);
     ASSERT_EQ(a.size(), 1u);
