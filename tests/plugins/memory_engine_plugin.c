@@ -323,7 +323,7 @@ static void* engOpenTableCursor(void* db, StringValue* table, ColumnName* column
 static int engLastErrorCode(void* db) { return ((Store*)db)->errorCode; }
 static StringValue* engLastErrorMessage(void* db) {
     Store* s = db;
-    return buildString(s->errorMessage, (int)strlen(s->errorMessage));
+    return s->errorCode ? buildString(s->errorMessage, (int)strlen(s->errorMessage)) : 0;
 }
 
 static void engCommit(void* db) {
