@@ -1,5 +1,8 @@
 #include "plugins/plugin_registry.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "object/class_registry.h"
 #include "plugins/plugin_memory.h"
 
@@ -142,16 +145,44 @@ void* resolveDeferredSymbol(char kind, std::string_view className, std::string_v
     }
 }
 
+namespace {
+const DataSource* findDataSource(std::string_view name) {
+    for (const DataSource& source : dataSources())
+        if (asciiEqualNoCase(source.name, name)) return &source;
+    return nullptr;
+}
+
+// Data sources shipped with the runtime live beside the executable as
+// "datasource_NAME.dll" (NAME in lower case); each is loaded the first time
+// its name is asked for and no plug-in of the application registered it.
+void loadShippedDataSource(std::string_view name) {
+    static std::vector<std::string> tried;
+    std::string lower;
+    for (char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return;  // a file name part, nothing else
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (lower.empty() || std::find(tried.begin(), tried.end(), lower) != tried.end()) return;
+    tried.push_back(lower);
+    char exe[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string path(exe, n);
+    path = path.substr(0, path.find_last_of('\\') + 1) + "datasource_" + lower + ".dll";
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) loadPlugin(path.c_str());
+}
+}  // namespace
+
 ObjectInstance* openNamedDataSource(std::string_view name, StringValue* descriptor, ObjectInstance* database,
                                     bool* known) {
-    *known = false;
-    for (const DataSource& source : dataSources())
-        if (asciiEqualNoCase(source.name, name)) {
-            *known = true;
-            using Factory = ObjectInstance* (*)(StringValue*, ObjectInstance*);
-            return reinterpret_cast<Factory>(source.factory)(descriptor, database);
-        }
-    return nullptr;
+    const DataSource* source = findDataSource(name);
+    if (!source) {
+        loadShippedDataSource(name);
+        source = findDataSource(name);
+    }
+    *known = source != nullptr;
+    if (!source) return nullptr;
+    using Factory = ObjectInstance* (*)(StringValue*, ObjectInstance*);
+    return reinterpret_cast<Factory>(source->factory)(descriptor, database);
 }
 
 void* openDataSource(std::string_view engine, void* a, void* b) {

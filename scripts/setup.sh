@@ -21,6 +21,13 @@ have g++ || need+=(g++)
 have make || need+=(make)
 have python3 || need+=(python3)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+# The ODBC data source's tests: the driver manager and drivers for the 32-bit
+# programs under Wine, and a PostgreSQL server the tests start on their own.
+dpkg -s libodbc2:i386 >/dev/null 2>&1 || need+=(libodbc2:i386)
+dpkg -s odbc-postgresql:i386 >/dev/null 2>&1 || need+=(odbc-postgresql:i386)
+dpkg -s libsqliteodbc:i386 >/dev/null 2>&1 || need+=(libsqliteodbc:i386)
+have odbcinst || need+=(unixodbc)
+ls /usr/lib/postgresql/*/bin/initdb >/dev/null 2>&1 || need+=(postgresql)
 
 if [ ${#need[@]} -gt 0 ]; then
     echo "setup: installing ${need[*]}"
