@@ -7,6 +7,9 @@ source "$root/scripts/wine-session.sh"
 trap wine_session_stop EXIT
 wine_session_start
 for exe in "$root"/build/bench/*_bench.exe; do
+    [ "$(basename "$exe")" = odbc_bench.exe ] && continue  # needs a server: below
     echo "== $(basename "$exe" .exe)"
     wine "$exe" </dev/null
 done
+echo "== odbc_bench"
+bash "$root/bench/odbc_bench.sh"

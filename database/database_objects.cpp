@@ -17,11 +17,6 @@ namespace {
 NamedEngineOpener namedEngineOpener = nullptr;
 std::string cursorRefusal;
 
-bool isA(ObjectInstance* o, const char* name) {
-    ClassRecord* cls = builtInClass(name);
-    return o && cls && objectIsa(o, cls);
-}
-
 ObjectInstance* make(const char* name) {
     // Instances need their full size, which only the built classes have.
     if (!builtInClassesBuilt()) buildBuiltInClasses();
@@ -35,21 +30,6 @@ ObjectInstance* buildProjectDatabase(const ProjectItem& item) {
     return newDeferredDatabase(descriptor, int32_t(item.value), int32_t(item.valueB));
 }
 const bool projectBuilderInstalled = (setProjectItemBuilder(kItemDatabase, &buildProjectDatabase), true);
-
-// The runtime's Str: 7 digits, fixed between 1e-05 and 1e6 with trailing zeros dropped.
-std::string numberText7(double x) {
-    if (x == 0) x = 0;  // no negative zero
-    double a = std::fabs(x);
-    bool fixed = x == 0 || (a >= 0.00001 && a <= 1000000.0);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, fixed ? "%.7f" : "%.7g", x);
-    std::string s = buffer;
-    if (fixed) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
-    }
-    return s;
-}
 
 void freeChanges(DBColumnChange* c) {
     while (c) {
@@ -90,10 +70,57 @@ std::string engineNameOf(std::string_view d) {
 
 }  // namespace
 
-bool isDatabase(ObjectInstance* o) { return isA(o, "Database"); }
-bool isCursor(ObjectInstance* o) { return isA(o, "DatabaseCursor"); }
-bool isCursorField(ObjectInstance* o) { return isA(o, "DatabaseCursorField"); }
-bool isDatabaseRecord(ObjectInstance* o) { return isA(o, "DatabaseRecord"); }
+// The class records of built-in classes stay where they are for the whole
+// process: looked up by name once (the lookup walks every built-in class).
+// The runtime's Str: 7 digits, fixed between 1e-05 and 1e6 with trailing zeros dropped.
+std::string cursorNumberText(double x) {
+    if (x == 0) x = 0;  // no negative zero
+    double a = std::fabs(x);
+    bool fixed = x == 0 || (a >= 0.00001 && a <= 1000000.0);
+    // Fast path for fixed values whose 7 decimals are, beyond doubt, those of
+    // the exact binary value (it lies far from a rounding boundary).
+    double scaled = x * 1e7;
+    double whole = std::nearbyint(scaled);
+    if (fixed && std::fabs(scaled - whole) < 1e-3) {
+        long long r = std::llabs(static_cast<long long>(whole));
+        std::string text = (whole < 0 ? "-" : "") + std::to_string(r / 10000000);
+        long long fraction = r % 10000000;
+        if (fraction) {
+            char decimals[8] = "0000000";
+            for (int i = 6; i >= 0; --i, fraction /= 10) decimals[i] = char('0' + fraction % 10);
+            int places = 7;
+            while (decimals[places - 1] == '0') --places;
+            text += '.';
+            text.append(decimals, size_t(places));
+        }
+        return text;
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, fixed ? "%.7f" : "%.7g", x);
+    std::string s = buffer;
+    if (fixed) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+bool isDatabase(ObjectInstance* o) {
+    static ClassRecord* const cls = builtInClass("Database");
+    return o && cls && objectIsa(o, cls);
+}
+bool isCursor(ObjectInstance* o) {
+    static ClassRecord* const cls = builtInClass("DatabaseCursor");
+    return o && cls && objectIsa(o, cls);
+}
+bool isCursorField(ObjectInstance* o) {
+    static ClassRecord* const cls = builtInClass("DatabaseCursorField");
+    return o && cls && objectIsa(o, cls);
+}
+bool isDatabaseRecord(ObjectInstance* o) {
+    static ClassRecord* const cls = builtInClass("DatabaseRecord");
+    return o && cls && objectIsa(o, cls);
+}
 
 void setNamedEngineOpener(NamedEngineOpener opener) { namedEngineOpener = opener; }
 
@@ -298,9 +325,15 @@ StringValue* cursorStringValue(ObjectInstance* cursor, int32_t column) {
     switch (type) {
     case 2: if (need(2)) { int16_t x; std::memcpy(&x, b, 2); text = std::to_string(x); } break;
     case 3: if (need(4)) { int32_t x; std::memcpy(&x, b, 4); text = std::to_string(x); } break;
-    case 4: case 5: case 15: case 16: if (b && length > 0) text.assign(reinterpret_cast<const char*>(b), size_t(length)); break;
-    case 6: if (need(4)) { float x; std::memcpy(&x, b, 4); text = numberText7(x); } break;
-    case 7: if (need(8)) { double x; std::memcpy(&x, b, 8); text = numberText7(x); } break;
+    case 4: case 5: case 15: case 16:
+        if (b && length > 0) {  // the bytes as they are, straight into the string value
+            StringValue* direct = strMake(b, length);
+            if (auto release = operation<DBCursorReleaseValue>(f->ops, kCurReleaseValue)) release(f->engine);
+            return direct;
+        }
+        break;
+    case 6: if (need(4)) { float x; std::memcpy(&x, b, 4); text = cursorNumberText(x); } break;
+    case 7: if (need(8)) { double x; std::memcpy(&x, b, 8); text = cursorNumberText(x); } break;
     case 8: case 9:
         if (need(6)) {
             uint16_t p[3];

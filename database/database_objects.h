@@ -92,6 +92,9 @@ std::string takeCursorRefusal();
 void noteCursorRefusal(std::string reason);
 
 // ---- DatabaseCursor ----
+// Number text of a float or double field: the runtime's Str (7 significant
+// digits, fixed between 1e-05 and 1e6, trailing zeros dropped).
+std::string cursorNumberText(double x);
 // A new cursor moved onto its first row (BOF = the resulting EOF); nil for a null handle.
 ObjectInstance* newCursorObject(void* engine, OperationTable ops, ObjectInstance* database);
 void cursorMoveNextImpl(ObjectInstance* cursor);

@@ -66,6 +66,8 @@ bool Connection::connect(const std::string& connectionString) {
 }
 
 void Connection::close() {
+    if (executeStmt_) SQLFreeHandle(SQL_HANDLE_STMT, executeStmt_);
+    executeStmt_ = SQL_NULL_HSTMT;
     if (connected_) {
         SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);  // closing commits, as the built-in engine does
         SQLDisconnect(dbc_);
@@ -91,13 +93,13 @@ SQLHSTMT Connection::newStatement() {
 }
 
 bool Connection::execute(const std::string& sql) {
-    SQLHSTMT stmt = newStatement();
-    if (!stmt) return false;
-    SQLRETURN r = SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQLINTEGER(sql.size()));
+    if (!executeStmt_) executeStmt_ = newStatement();
+    if (!executeStmt_) return false;
+    SQLRETURN r = SQLExecDirect(executeStmt_, (SQLCHAR*)sql.c_str(), SQLINTEGER(sql.size()));
     // SQL_NO_DATA: an UPDATE or DELETE that met no row.
     bool ok = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
-    if (!ok) fail(SQL_HANDLE_STMT, stmt, "Executing");
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    if (!ok) fail(SQL_HANDLE_STMT, executeStmt_, "Executing");
+    SQLFreeStmt(executeStmt_, SQL_CLOSE);
     return ok;
 }
 

@@ -38,6 +38,7 @@ public:
 private:
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
+    SQLHSTMT executeStmt_ = SQL_NULL_HSTMT;  // reused by execute
     bool connected_ = false;
     int32_t errorCode_ = 0;
     std::string errorMessage_;

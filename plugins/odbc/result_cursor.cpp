@@ -94,6 +94,89 @@ ResultCursor::ResultCursor(Connection& connection, SQLHSTMT statement, std::stri
         columns_.push_back(std::move(c));
     }
     row_.resize(columns_.size());
+    bindFixedColumns();
+}
+
+namespace {
+// The C type a fixed-size value is bound as, or 0 for values read with SQLGetData.
+SQLSMALLINT boundType(SQLSMALLINT sqlType) {
+    switch (runtimeType(sqlType)) {
+    case kSmallInt: return SQL_C_SSHORT;
+    case kInteger: return sqlType == SQL_BIGINT ? SQL_C_SBIGINT : SQL_C_SLONG;
+    case kFloat: return SQL_C_FLOAT;
+    case kDouble: return SQL_C_DOUBLE;
+    case kDate: return SQL_C_TYPE_DATE;
+    case kTime: return SQL_C_TYPE_TIME;
+    case kBoolean: return SQL_C_BIT;
+    default: return 0;
+    }
+}
+}  // namespace
+
+// One call per row instead of one per value for numbers, dates and times.
+// Texts stay with SQLGetData (their length is not known in advance); where the
+// driver lets SQLGetData read only columns after the bound ones, only the
+// fixed columns before the first text are bound.
+void ResultCursor::bindFixedColumns() {
+    SQLUINTEGER extensions = 0;
+    SQLGetInfo(connection_.handle(), SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr);
+    const bool anyColumn = (extensions & SQL_GD_ANY_COLUMN) != 0;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        Column& c = columns_[i];
+        SQLSMALLINT cType = boundType(c.sqlType);
+        if (!cType) {
+            if (anyColumn) continue;
+            break;
+        }
+        c.bound = SQL_SUCCEEDED(SQLBindCol(stmt_, SQLUSMALLINT(i + 1), cType, c.buffer, sizeof c.buffer, &c.indicator));
+        if (!c.bound && !anyColumn) break;
+    }
+}
+
+void ResultCursor::boundCell(const Column& c, Cell& cell) const {
+    cell.type = runtimeType(c.sqlType);
+    cell.bytes.clear();
+    if (c.indicator == SQL_NULL_DATA) {
+        cell.type = kNull;
+        return;
+    }
+    const auto* b = reinterpret_cast<const char*>(c.buffer);
+    switch (cell.type) {
+    case kSmallInt: cell.bytes.assign(b, 2); break;
+    case kInteger:
+        if (c.sqlType != SQL_BIGINT) {
+            cell.bytes.assign(b, 4);
+        } else {
+            SQLBIGINT x;
+            std::memcpy(&x, b, sizeof x);
+            if (x >= INT32_MIN && x <= INT32_MAX) {
+                int32_t small = int32_t(x);
+                cell.bytes.assign(reinterpret_cast<const char*>(&small), 4);
+            } else {
+                cell.type = kVarChar;
+                cell.bytes = std::to_string(x);
+            }
+        }
+        break;
+    case kFloat: cell.bytes.assign(b, 4); break;
+    case kDouble: cell.bytes.assign(b, 8); break;
+    case kDate: {
+        SQL_DATE_STRUCT d;
+        std::memcpy(&d, b, sizeof d);
+        uint16_t parts[3] = {uint16_t(d.year), d.month, d.day};
+        cell.bytes.assign(reinterpret_cast<const char*>(parts), 6);
+        break;
+    }
+    case kTime: {
+        SQL_TIME_STRUCT t;
+        std::memcpy(&t, b, sizeof t);
+        uint16_t parts[3] = {t.hour, t.minute, t.second};
+        cell.bytes.assign(reinterpret_cast<const char*>(parts), 6);
+        break;
+    }
+    case kBoolean: cell.bytes.assign(1, char(b[0] != 0)); break;
+    default: break;
+    }
 }
 
 ResultCursor::~ResultCursor() {
@@ -192,8 +275,11 @@ bool ResultCursor::next() {
     SQLRETURN r = SQLFetch(stmt_);
     if (r == SQL_NO_DATA) return false;
     if (!SQL_SUCCEEDED(r)) return connection_.fail(SQL_HANDLE_STMT, stmt_, "Fetching a row");
-    for (int32_t i = 0; i < columnCount(); ++i)
-        if (!readCell(i, row_[size_t(i)])) return false;
+    for (int32_t i = 0; i < columnCount(); ++i) {
+        const Column& c = columns_[size_t(i)];
+        if (c.bound) boundCell(c, row_[size_t(i)]);
+        else if (!readCell(i, row_[size_t(i)])) return false;
+    }
     return onRow_ = true;
 }
 

@@ -38,13 +38,19 @@ private:
         SQLULEN size = 0;
         SQLSMALLINT digits = 0;
         std::string baseColumn;
+        // Fixed-size values are bound: SQLFetch stores them here.
+        bool bound = false;
+        alignas(8) unsigned char buffer[16] = {};
+        SQLLEN indicator = 0;
     };
     struct Cell {
         int32_t type = kNull;
         std::string bytes;
     };
 
+    void bindFixedColumns();
     bool readCell(int32_t column, Cell& cell);
+    void boundCell(const Column& c, Cell& cell) const;
     bool readText(SQLUSMALLINT position, SQLSMALLINT cType, std::string& out, bool* isNull);
     // Finds the table and its key columns in the result, once.
     bool editable();

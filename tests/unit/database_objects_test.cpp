@@ -2,6 +2,8 @@
 // an application uses them, over real database files.
 #include <windows.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "database/builtin_engine_ops.h"
@@ -737,4 +739,32 @@ TEST(DatabaseNamedSources, OpenOnFirstUseOrReportWhyNot) {
     DeleteFileA(gSourcePath.c_str());
 }
 
+}  // namespace
+
+namespace {
+// The quick path of field number text gives what the formatted path gives.
+TEST(DatabaseCursorValues, NumberTextAgreesWithFormatting) {
+    auto formatted = [](double x) {
+        if (x == 0) x = 0;
+        double a = std::fabs(x);
+        bool fixed = x == 0 || (a >= 0.00001 && a <= 1000000.0);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, fixed ? "%.7f" : "%.7g", x);
+        std::string s = buffer;
+        if (fixed) {
+            while (!s.empty() && s.back() == '0') s.pop_back();
+            if (!s.empty() && s.back() == '.') s.pop_back();
+        }
+        return s;
+    };
+    std::vector<double> values = {0.0, -0.0, 1.5, -19.5, 120.25, 0.1, 0.00001, 0.000015, 1e6, -1e6, 999999.99999995,
+                                  0.00000005, 2.00000005, 1e-6, 3.14159265, 0.12345675, 1234567.0, 1e20, float(0.1f)};
+    uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        double x = double(int32_t(seed)) / double(1u << (seed % 31));
+        values.push_back(i % 2 ? x : std::round(x * 100) / 100);
+    }
+    for (double x : values) EXPECT_EQ(cursorNumberText(x), formatted(x)) << x;
+}
 }  // namespace

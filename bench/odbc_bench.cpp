@@ -1,0 +1,152 @@
+// The ODBC data source's own cost: the same work through the runtime (the
+// Database object, the "ODBC" data source plug-in, cursor fields read as
+// StringValue) and through plain ODBC calls in this program, over the same
+// server and connection string. Prints seconds for each and the ratio
+// data source / plain ODBC (target at most 1.2). bench/odbc_bench.sh starts a
+// private PostgreSQL server and sets ODBC_BENCH_CONNECTION.
+#include <windows.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench_clock.h"
+#include "database/database_entry_points.h"
+#include "database/database_objects.h"
+#include "loader/plugin_files.h"
+#include "object/class_registry.h"
+#include "object/memory.h"
+#include "plugins/plugin_registry.h"
+
+using namespace rt;
+
+namespace {
+
+constexpr int kInserts = 10000;
+constexpr int kReadRows = 100000;
+volatile size_t sink;
+
+std::string insertText(int i) {
+    return "insert into ins (id, name, price, qty) values (" + std::to_string(i) + ", 'name" + std::to_string(i * 7919 % 100000) +
+           "', " + std::to_string(i % 1000) + ".25, " + std::to_string(i % 50) + ")";
+}
+
+// ---- plain ODBC ----
+struct Plain {
+    SQLHENV env = nullptr;
+    SQLHDBC dbc = nullptr;
+    SQLHSTMT stmt = nullptr;
+    bool open(const std::string& connection) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        SQLRETURN r = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                                       SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(r)) return false;
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        return true;
+    }
+    void exec(const std::string& sql) {
+        SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQLINTEGER(sql.size()));
+        SQLFreeStmt(stmt, SQL_CLOSE);
+    }
+    void commit() { SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT); }
+    // Every column of every row fetched as text.
+    size_t read(const char* sql) {
+        size_t n = 0;
+        SQLExecDirect(stmt, (SQLCHAR*)sql, SQL_NTS);
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt, &columns);
+        char buffer[256];
+        SQLLEN indicator;
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+            for (SQLSMALLINT c = 1; c <= columns; ++c) {
+                SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+                n += size_t(indicator > 0 ? indicator : 0);
+            }
+        }
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        commit();  // ends the read's transaction, as the data source's cursor leaves none open either
+        return n;
+    }
+};
+
+// ---- through the runtime ----
+struct Ours {
+    ObjRef db;
+    void exec(const std::string& sql) { databaseSQLExecute(db.get(), Str(sql).get()); }
+    size_t read(const char* sql) {
+        size_t n = 0;
+        ObjRef c = ObjRef::adopt(databaseSQLSelect(db.get(), Str(sql).get()));
+        int columns = cursorFieldCount(c.get(), 0);
+        std::vector<ObjRef> fields;
+        for (int i = 1; i <= columns; ++i) fields.push_back(ObjRef::adopt(cursorGetFieldByIndex(c.get(), i)));
+        for (; c.get() && !cursorEOFGetter(c.get(), 0); cursorMoveNext(c.get()))
+            for (auto& f : fields) n += size_t(strView(Str::adopt(cursorFieldStringValueGetter(f.get(), 0)).get()).size());
+        return n;
+    }
+};
+
+void report(const char* what, double ours, double plain) {
+    std::printf("%-34s data source %8.3f s  plain ODBC %8.3f s  ratio %5.2f\n", what, ours, plain,
+                plain > 0 ? ours / plain : 0.0);
+}
+
+}  // namespace
+
+int main() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const char* connection = std::getenv("ODBC_BENCH_CONNECTION");
+    if (!connection || !*connection) {
+        std::printf("skipped: ODBC_BENCH_CONNECTION is not set (bench/odbc_bench.sh starts a server and sets it)\n");
+        return 0;
+    }
+    initGlobalLock();
+    buildBuiltInClasses();
+    db::setNamedEngineOpener(&plugins::openNamedDataSource);
+    char exe[MAX_PATH];
+    std::string folder(exe, GetModuleFileNameA(nullptr, exe, sizeof exe));
+    folder.resize(folder.find_last_of('\\') + 1);
+    pluginHooks().loadPlugin((folder + "..\\datasource_odbc.dll").c_str());
+
+    Plain plain;
+    Ours ours{ObjRef::adopt(databaseOpenDataSource(Str("ODBC").get(), Str(connection).get()))};
+    if (!plain.open(connection)) {
+        std::printf("plain ODBC could not connect\n");
+        return 1;
+    }
+    ours.exec("create table ins (id integer, name varchar(30), price double precision, qty integer)");
+    ours.exec("create table big (id integer, name varchar(30), price double precision, qty integer)");
+    ours.exec("insert into big select g, 'name' || g, g * 1.5, g % 50 from generate_series(1, " +
+              std::to_string(kReadRows) + ") g");
+    databaseCommit(ours.db.get());
+    if (databaseErrorCodeGetter(ours.db.get(), 0)) {
+        std::printf("the data source failed: %s\n", strView(Str::adopt(databaseErrorStringGetter(ours.db.get(), 0)).get()).data());
+        return 1;
+    }
+
+    auto insertsOurs = [&] {
+        ours.exec("delete from ins");
+        for (int i = 0; i < kInserts; ++i) ours.exec(insertText(i));
+        databaseCommit(ours.db.get());
+    };
+    auto insertsPlain = [&] {
+        plain.exec("delete from ins");
+        for (int i = 0; i < kInserts; ++i) plain.exec(insertText(i));
+        plain.commit();
+    };
+    double a = bench::bestOf(5, insertsOurs), b = bench::bestOf(5, insertsPlain);
+    report("10,000 inserts, one commit", a, b);
+    a = bench::bestOf(5, [&] { sink = ours.read("select id, name, price, qty from big"); });
+    b = bench::bestOf(5, [&] { sink = plain.read("select id, name, price, qty from big"); });
+    report("100,000-row read, 4 columns", a, b);
+    plain.commit();
+    ours.exec("drop table ins");
+    ours.exec("drop table big");
+    databaseCommit(ours.db.get());
+    return 0;
+}
