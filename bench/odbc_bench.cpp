@@ -9,7 +9,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <tuple>
 #include <cstdlib>
 #include <string>
 
@@ -91,6 +94,17 @@ struct Ours {
     }
 };
 
+// The two sides take turns, so that a busy moment of the machine falls on
+// both alike; the best run of each counts.
+std::pair<double, double> alternating(int runs, const std::function<void()>& ours, const std::function<void()>& plain) {
+    double a = 1e30, b = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        a = std::min(a, bench::bestOf(1, ours));
+        b = std::min(b, bench::bestOf(1, plain));
+    }
+    return {a, b};
+}
+
 void report(const char* what, double ours, double plain) {
     std::printf("%-34s data source %8.3f s  plain ODBC %8.3f s  ratio %5.2f\n", what, ours, plain,
                 plain > 0 ? ours / plain : 0.0);
@@ -139,10 +153,10 @@ int main() {
         for (int i = 0; i < kInserts; ++i) plain.exec(insertText(i));
         plain.commit();
     };
-    double a = bench::bestOf(5, insertsOurs), b = bench::bestOf(5, insertsPlain);
+    auto [a, b] = alternating(5, insertsOurs, insertsPlain);
     report("10,000 inserts, one commit", a, b);
-    a = bench::bestOf(5, [&] { sink = ours.read("select id, name, price, qty from big"); });
-    b = bench::bestOf(5, [&] { sink = plain.read("select id, name, price, qty from big"); });
+    std::tie(a, b) = alternating(7, [&] { sink = ours.read("select id, name, price, qty from big"); },
+                                 [&] { sink = plain.read("select id, name, price, qty from big"); });
     report("100,000-row read, 4 columns", a, b);
     plain.commit();
     ours.exec("drop table ins");
