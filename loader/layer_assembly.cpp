@@ -1,6 +1,7 @@
 #include "loader/layer_assembly.h"
 
 #include "database/database_builtin_routines.h"
+#include "database/database_objects.h"
 #include "io/io_builtin_routines.h"
 #include "library/library_builtin_routines.h"
 #include "loader/entry_table.h"
@@ -47,6 +48,9 @@ void assembleRuntimeLayers() {
     addBuiltinRoutines(uiBuiltinRoutines());
 
     plugins::setPluginEntryFinder(&entryPointForPlugin);
+    // Databases of named engines open through the plug-ins' data sources,
+    // including those shipped beside the runtime.
+    db::setNamedEngineOpener(&plugins::openNamedDataSource);
 }
 
 }  // namespace rt

@@ -2,7 +2,6 @@
 
 #include <ole2.h>
 
-#include "database/database_objects.h"
 #include "io/project_file_types.h"
 #include "runtime/event_loop.h"
 #include "runtime/fatal_image_error.h"
@@ -15,7 +14,6 @@
 #include "object/class_table.h"
 #include "object/object.h"
 #include "object/runtime_messages.h"
-#include "plugins/plugin_registry.h"
 
 namespace rt {
 namespace {
@@ -144,9 +142,6 @@ void runtimeInit(const uint32_t* description) {
     if (startupHooks().registerWindowClasses) startupHooks().registerWindowClasses();
     if (SUCCEEDED(OleInitialize(nullptr))) setOleStarted(true);
     buildBuiltInClasses();
-    // Databases of named engines open through the plug-ins' data sources,
-    // including those shipped beside the runtime.
-    db::setNamedEngineOpener(&plugins::openNamedDataSource);
     installEmbeddedPlugins();
     bindDeferredSymbols();
 

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "database/database_objects.h"
 #include "plugins/class_registration.h"
 #include "plugins/declaration_parser.h"
 #include "plugins/plugin_memory.h"
@@ -78,7 +77,6 @@ void RegisterDataSource(const char* name, void* factory) {
     if (!readPluginText(name, text) || !factory) return addDiagnostic("Invalid plugin data source");
     auto& list = dataSources();
     list.insert(list.begin(), DataSource{p, std::string(text), factory});
-    rt::db::setNamedEngineOpener(&openNamedDataSource);
 }
 
 void RegisterDataSourceInterface() {}
