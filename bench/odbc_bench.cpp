@@ -19,10 +19,10 @@
 #include "bench_clock.h"
 #include "database/database_entry_points.h"
 #include "database/database_objects.h"
+#include "loader/layer_assembly.h"
 #include "loader/plugin_files.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
-#include "plugins/plugin_registry.h"
 
 using namespace rt;
 
@@ -120,8 +120,8 @@ int main() {
         return 0;
     }
     initGlobalLock();
+    assembleRuntimeLayers();
     buildBuiltInClasses();
-    db::setNamedEngineOpener(&plugins::openNamedDataSource);
     char exe[MAX_PATH];
     std::string folder(exe, GetModuleFileNameA(nullptr, exe, sizeof exe));
     folder.resize(folder.find_last_of('\\') + 1);
