@@ -1,5 +1,6 @@
 #include "database/database_builtin_routines.h"
 
+#include "database/database_entry_points.h"
 #include "database/database_objects.h"
 #include "database/scrollable_cursor.h"
 
@@ -23,6 +24,9 @@ const NamedRoutine kRoutines[] = {
     {"databaseQueryAddListDataNotificationReceiver", reinterpret_cast<void*>(&databaseQueryAddListDataNotificationReceiver)},
     {"databaseQueryRemoveListDataNotificationReceiver", reinterpret_cast<void*>(&databaseQueryRemoveListDataNotificationReceiver)},
     {"databaseQueryDestructor", reinterpret_cast<void*>(&databaseQueryDestructor)},
+    // (engine name, descriptor) -> a Database of a named data source, opened on
+    // first use; for a class member that lets application code name its source.
+    {"databaseOpenDataSource", reinterpret_cast<void*>(&databaseOpenDataSource)},
 };
 
 }  // namespace
