@@ -51,6 +51,7 @@ group: Chair|1|2
 group: Lamp|2|5
 update through cursor: none 
 delete through cursor: none 
+join edit: set The row
 before rollback: 2|Desk|120
 before rollback: 3|Arm'chair|50
 item: 1|Lamp|19.5
@@ -105,6 +106,7 @@ Password = rt
 END
 run_image postgresql "[42P01]" false PostgreSQL "[23505]"
 grep -q '^message: \[42P01\] ERROR: relation "nosuchtable" does not exist' result.txt || fail "the server's message"
+grep -q "^message: The rows of this query cannot be updated" result.txt || fail "the refused edit's message"
 # A query the server does not live to answer.
 click_at 360 20
 wait_for_tail "Querying"

@@ -118,6 +118,16 @@ static void edit_through_cursors(void* db) {
     cursorDeleteRecord(cursor);
     say_error(db, "delete through cursor");
     RuntimeUnlockObject(cursor);
+
+    /* A join's rows belong to no one table: the edit is refused, not guessed. */
+    cursor = databaseSQLSelect(db, &selectJoin);
+    name = cursorGetFieldByIndex(cursor, 1);
+    cursorEdit(cursor);
+    cursorFieldStringValueSetter(name, 0, &newName);
+    cursorUpdate(cursor);
+    say_error(db, "join edit");
+    RuntimeUnlockObject(name);
+    RuntimeUnlockObject(cursor);
 }
 
 static void on_window_open(void* w) {
