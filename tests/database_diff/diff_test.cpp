@@ -170,6 +170,7 @@ public:
         return rows;
     }
     std::string error() { return std::string(Str::adopt(databaseErrorStringGetter(db_.get(), 0)).view()); }
+    int code() { return databaseErrorCodeGetter(db_.get(), 0); }
 
 private:
     ObjRef item_, db_;
@@ -462,4 +463,32 @@ TEST_F(DatabaseDiff, DialectDifferences) {
     EXPECT_TRUE(ours->query("select id from emp where active = 'true'", &ok).empty());
 }
 
+}  // namespace
+
+namespace {
+// Validation reads the plug-in engine's own schema: the same errors, the same
+// messages, as for the built-in engine's tables.
+TEST_F(DatabaseDiff, ValidationErrorsAgreeOnThePluginEngine) {
+    struct Case { const char* sql; int code; };
+    const Case cases[] = {
+        {"select * from nothing", 202},
+        {"select name from emp, dept where floor > 1 and nosuch = 2", 206},
+        {"select code from dept d, dept e", 205},
+        {"select e.name from emp e, proj p where owner = id and title = 'x'", 206},
+        {"select count(*), missing from emp group by missing", 0},
+        {"select name from emp order by 9", -1},
+    };
+    for (const auto& [sql, code] : cases) {
+        bool okOurs = false, okPlugged = false;
+        Rows a = ours->query(sql, &okOurs);
+        int codeOurs = ours->code();
+        std::string messageOurs = ours->error();
+        Rows p = plugged->query(sql, &okPlugged);
+        EXPECT_EQ(okOurs, okPlugged) << sql;
+        EXPECT_EQ(codeOurs, plugged->code()) << sql;
+        if (code >= 0) EXPECT_EQ(codeOurs, code) << sql;
+        if (codeOurs) EXPECT_EQ(messageOurs, plugged->error()) << sql;
+        EXPECT_TRUE(sameRows(a, p, true)) << sql;
+    }
+}
 }  // namespace
