@@ -2,6 +2,7 @@
 
 #include "io/clipboard_entry_points.h"
 #include "io/folder_item.h"
+#include "io/folder_item_entry_points.h"
 #include "io/movie_object.h"
 #include "io/note_player.h"
 #include "io/printer_setup.h"
@@ -10,10 +11,15 @@
 #include "io/stream_instances.h"
 #include "io/thread_objects.h"
 
+extern "C" void editStyledTextPrinter(ObjectInstance* field);  // io/edit_field_printing.cpp
+
 namespace rt {
 namespace {
 
 const NamedRoutine kRoutines[] = {
+    {"FolderItemOpenResourceFork", reinterpret_cast<void*>(&FolderItemOpenResourceFork)},
+    {"FolderItemCreateResourceFork", reinterpret_cast<void*>(&FolderItemCreateResourceFork)},
+    {"editStyledTextPrinter", reinterpret_cast<void*>(&editStyledTextPrinter)},
     {"folderItemDestructor", reinterpret_cast<void*>(&folderItemDestructor)},
     {"textInputStreamDestructor", reinterpret_cast<void*>(&textInputStreamDestructor)},
     {"textOutputStreamDestructor", reinterpret_cast<void*>(&textOutputStreamDestructor)},

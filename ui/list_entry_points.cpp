@@ -12,6 +12,7 @@
 #include "ui/data_binding.h"
 #include "ui/interface_call.h"
 #include "ui/list_entry_points.h"
+#include "ui/list_bound_parts.h"
 #include "ui/list_pane.h"
 
 namespace rt {
@@ -292,7 +293,7 @@ ObjectInstance* listGetBoundPart(ObjectInstance* list, StringValue* selector) {
     if (!list) return nullptr;
     if (nameEqual(selector, "gotFocusAction")) return actionPartOf(list, L::GotFocusAction, "Sys$ListboxAction");
     if (nameEqual(selector, "lostFocusAction")) return actionPartOf(list, L::LostFocusAction, "Sys$ListboxAction");
-    return nullptr;
+    return makeListBoundPart(list, selector);
 }
 void listBindList(ObjectInstance* list, ObjectInstance* provider) {
     if (!list) return;
