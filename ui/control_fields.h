@@ -54,8 +54,7 @@ constexpr int32_t TextFont = 88, TextSize = 92;
 constexpr int32_t Bold = 96, Italic = 97, Underline = 98, Changing = 99;
 constexpr int32_t ListIndex = 100;      // selection wanted before the pane exists
 constexpr int32_t DataReceivers = 104;  // receiver list (owned by the binding layer)
-constexpr int32_t BoundList = 108;      // list data provider the rows come from (object)
-constexpr int32_t RowTagPart = 112;     // the "getRowTag" bound part (object)
+constexpr int32_t RowTagPart = 108;     // the "getRowTag" bound part (object)
 constexpr int32_t InitialValue = layout::popupMenu::InitialValue;
 constexpr TextStyleLayout Text{TextFont, TextSize, Bold, Italic, Underline};
 }  // namespace popupMenu

@@ -8,6 +8,7 @@
 #include "ui/deferred_updates.h"
 #include "ui/interface_call.h"
 #include "ui/list_bound_parts.h"
+#include "ui/list_entry_points.h"
 #include "ui/popup_binding.h"
 #include "ui/ui_objects.h"
 #include "ui/window_instantiation.h"
@@ -143,7 +144,7 @@ void releaseControlBindings(ObjectInstance* control) {
     } else if (isa(control, "Listbox")) {
         releasePart(control, LB::GotFocusAction);
         releasePart(control, LB::LostFocusAction);
-        objectAssign(&objectSlot(control, LB::Provider), nullptr);
+        listBindList(control, nullptr);
         releaseListParts(control);
     }
 }

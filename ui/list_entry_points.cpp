@@ -295,9 +295,15 @@ ObjectInstance* listGetBoundPart(ObjectInstance* list, StringValue* selector) {
     if (nameEqual(selector, "lostFocusAction")) return actionPartOf(list, L::LostFocusAction, "Sys$ListboxAction");
     return makeListBoundPart(list, selector);
 }
+// The list follows a provider that tells of changes (a DatabaseQuery that
+// runs again): it registers as the provider's list data receiver, and leaves
+// the provider it had before.
 void listBindList(ObjectInstance* list, ObjectInstance* provider) {
     if (!list) return;
-    objectAssign(&objectField<ObjectInstance*>(list, L::Provider), provider);
+    ObjectInstance*& bound = objectField<ObjectInstance*>(list, L::Provider);
+    if (bound) callInterfaceVoid(bound, "listDataNotifier", "removeListDataNotificationReceiver", list);
+    objectAssign(&bound, provider);
+    if (provider) callInterfaceVoid(provider, "listDataNotifier", "addListDataNotificationReceiver", list);
     if (ListPane* pane = listPane(list)) pane->ReloadFromProvider();
 }
 void listListDataReload(ObjectInstance* list) {

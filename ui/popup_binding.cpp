@@ -37,18 +37,14 @@ StringValue* tagText(ObjectInstance* tag) {
     return callInterface<StringValue*>(tag, "tupleInterface", "getIndString", int32_t(fields >= 2 ? 2 : 1));
 }
 
-}  // namespace
-
-void reloadPopupFromProvider(ObjectInstance* popup) {
-    PopupMenuPane* pane = popupPane(popup);
-    ObjectInstance* provider = popup ? objectSlot(popup, L::BoundList) : nullptr;
-    if (!pane || !provider) return;
+// The rows are taken once, when bound: a popup is no list data receiver, so
+// the provider cannot tell it of later changes; binding again takes them anew.
+void fillFromProvider(PopupMenuPane* pane, ObjectInstance* provider) {
     ObjRef hold = ObjRef::borrow(provider);
     pane->Empty();
-    int count = callInterface<int32_t>(provider, "listDataProvider", "GetCount");
+    int count = provider ? callInterface<int32_t>(provider, "listDataProvider", "GetCount") : 0;
     for (int i = 0; i < count; ++i) {
-        // Rows are numbered from 1; each shows its first field and keeps the
-        // row itself as its tag.
+        // Rows are numbered from 1.
         ObjRef row = ObjRef::adopt(callInterface<ObjectInstance*>(provider, "listDataProvider", "GetRow", int32_t(i + 1)));
         Str text = Str::adopt(callInterface<StringValue*>(row.get(), "tupleInterface", "getIndString", int32_t(1)));
         pane->AddRow(strView(text.get()));
@@ -56,10 +52,11 @@ void reloadPopupFromProvider(ObjectInstance* popup) {
     }
 }
 
+}  // namespace
+
 void releasePopupBindings(ObjectInstance* popup) {
     if (!popup) return;
     clearReceivers(receiverSlot(popup, L::DataReceivers));
-    objectAssign(&objectSlot(popup, L::BoundList), nullptr);
     if (ObjectInstance* part = objectSlot(popup, L::RowTagPart)) {
         ObjRef hold = ObjRef::borrow(part);
         clearReceivers(receiverSlot(part, T::DataReceivers));
@@ -86,10 +83,9 @@ int32_t popupDataAvailable(ObjectInstance* popup) {
     return pane && pane->Selection() >= 0 ? 1 : 0;
 }
 
+// Without a pane there are no rows to fill.
 void popupBindList(ObjectInstance* popup, ObjectInstance* provider) {
-    if (!popup) return;
-    objectAssign(&objectSlot(popup, controlLayout::popupMenu::BoundList), provider);
-    reloadPopupFromProvider(popup);
+    if (PopupMenuPane* pane = popupPane(popup)) fillFromProvider(pane, provider);
 }
 
 // "getRowTag": a string provider over the selected row's tag that tells its

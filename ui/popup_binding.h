@@ -1,16 +1,15 @@
 // What binds a PopupMenu: its data receivers (told after every selection
-// change), a bound list data provider whose rows become the popup's rows, and
-// the "getRowTag" bound part, a string provider over the selected row's tag.
+// change), BindList, which fills the rows from a list data provider (each row
+// shows the provider row's first field and keeps that row as its tag), and the
+// "getRowTag" bound part, a string provider over the selected row's tag.
 #pragma once
 
 #include "object/object.h"
 
 namespace rt {
 
-// Refills the popup's rows from its bound provider, if it has one and a pane.
-void reloadPopupFromProvider(ObjectInstance* popup);
-// The popup's window closes: drop the provider, the receivers and the row-tag
-// part (which holds the popup).
+// The popup's window closes: drop the receivers and the row-tag part (which
+// holds the popup).
 void releasePopupBindings(ObjectInstance* popup);
 
 }  // namespace rt
