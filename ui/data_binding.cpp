@@ -144,7 +144,7 @@ void releaseControlBindings(ObjectInstance* control) {
     } else if (isa(control, "Listbox")) {
         releasePart(control, LB::GotFocusAction);
         releasePart(control, LB::LostFocusAction);
-        listBindList(control, nullptr);
+        if (objectSlot(control, LB::Provider)) listBindList(control, nullptr);
         releaseListParts(control);
     }
 }
