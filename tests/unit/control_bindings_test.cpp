@@ -2,7 +2,8 @@
 // built from a description: a push button whose click runs a database query,
 // the query feeding a list box and a popup menu, the list's selection and
 // column values feeding an edit field and a button's enabling, a popup's
-// selection and row tag feeding edit fields, and CheckBox.State.
+// selection and row tag feeding edit fields, a popup's selection as the
+// parameter of a query, and CheckBox.State.
 #include <windows.h>
 
 #include <string>
@@ -251,6 +252,28 @@ TEST_F(ControlBindingsTest, APopupSelectionFeedsAnEditFieldAndItsRowTagAnother) 
     EXPECT_EQ(popupDataAvailable(picker), 1);
     Str other("other");
     EXPECT_EQ(popupGetBoundPart(picker, other.get()), nullptr);
+}
+
+TEST_F(ControlBindingsTest, APopupSelectionIsTheParameterOfABoundQuery) {
+    BindingWindow w({{kQuery, kPeople, kListBinder}, {kPicker, kQuery, kStringBinder}});
+    ASSERT_NE(w.window, nullptr);
+    ObjRef db = peopleDatabase();
+    ObjectInstance* query = w.control("Query");
+    attach(query, db.get());
+    Str sql("select name, id from people where id > %1 order by id");
+    rt::strAssign(&rt::objectField<StringValue*>(query, rt::layout::databaseQuery::SQLQuery), sql.get());
+    ObjectInstance* picker = w.control("Picker");
+    for (const char* row : {"7", "8"}) {
+        Str s(row);
+        RuntimePopupAddRow(picker, s.get());
+    }
+    ObjectInstance* people = w.control("People");
+    RuntimePopupSelectionSetter(picker, 0, 3);  // "7": the query runs again with it
+    ASSERT_EQ(listCountGetter(people, 0), 2);
+    EXPECT_EQ(text(listGetCell(people, 0, 0)), "Bob");
+    RuntimePopupSelectionSetter(picker, 0, 4);  // "8"
+    ASSERT_EQ(listCountGetter(people, 0), 1);
+    EXPECT_EQ(text(listGetCell(people, 0, 0)), "Cid");
 }
 
 TEST_F(ControlBindingsTest, CheckBoxStateHasAMixedThirdState) {
