@@ -1,6 +1,7 @@
 #include "io/io_builtin_routines.h"
 
 #include "io/clipboard_entry_points.h"
+#include "io/edit_field_printing.h"
 #include "io/folder_item.h"
 #include "io/folder_item_entry_points.h"
 #include "io/movie_object.h"
@@ -10,8 +11,6 @@
 #include "io/socket_entry_points.h"
 #include "io/stream_instances.h"
 #include "io/thread_objects.h"
-
-extern "C" void editStyledTextPrinter(ObjectInstance* field);  // io/edit_field_printing.cpp
 
 namespace rt {
 namespace {
