@@ -125,6 +125,11 @@ int32_t fileSizeGetter(ObjectInstance* f, int32_t) {
 }
 
 int32_t fileRFSizeGetter(ObjectInstance*, int32_t) { return 0; }
+// Windows files have no resource fork (ResourceForkLength reads 0), and the
+// runtime has no resource-fork stream: both methods answer nil, as they do on
+// a file without a fork.
+ObjectInstance* FolderItemOpenResourceFork(ObjectInstance*) { return nullptr; }
+ObjectInstance* FolderItemCreateResourceFork(ObjectInstance*) { return nullptr; }
 int32_t fileDirectoryGetter(ObjectInstance* f, int32_t) { return (attributesOf(f) & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0; }
 int32_t fileLockedGetter(ObjectInstance* f, int32_t) { return (attributesOf(f) & FILE_ATTRIBUTE_READONLY) ? 1 : 0; }
 void fileLockedSetter(ObjectInstance* f, int32_t, int32_t locked) { changeAttribute(f, FILE_ATTRIBUTE_READONLY, locked != 0); }

@@ -13,6 +13,8 @@ StringValue* fileAbsolutePathGetter(ObjectInstance* f, int32_t parameter);
 int32_t fileExistsGetter(ObjectInstance* f, int32_t parameter);
 int32_t fileSizeGetter(ObjectInstance* f, int32_t parameter);
 int32_t fileRFSizeGetter(ObjectInstance* f, int32_t parameter);
+ObjectInstance* FolderItemOpenResourceFork(ObjectInstance* f);
+ObjectInstance* FolderItemCreateResourceFork(ObjectInstance* f);
 int32_t fileDirectoryGetter(ObjectInstance* f, int32_t parameter);
 int32_t fileLockedGetter(ObjectInstance* f, int32_t parameter);
 void fileLockedSetter(ObjectInstance* f, int32_t parameter, int32_t locked);

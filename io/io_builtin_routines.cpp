@@ -1,7 +1,9 @@
 #include "io/io_builtin_routines.h"
 
 #include "io/clipboard_entry_points.h"
+#include "io/edit_field_printing.h"
 #include "io/folder_item.h"
+#include "io/folder_item_entry_points.h"
 #include "io/movie_object.h"
 #include "io/note_player.h"
 #include "io/printer_setup.h"
@@ -14,6 +16,9 @@ namespace rt {
 namespace {
 
 const NamedRoutine kRoutines[] = {
+    {"FolderItemOpenResourceFork", reinterpret_cast<void*>(&FolderItemOpenResourceFork)},
+    {"FolderItemCreateResourceFork", reinterpret_cast<void*>(&FolderItemCreateResourceFork)},
+    {"editStyledTextPrinter", reinterpret_cast<void*>(&editStyledTextPrinter)},
     {"folderItemDestructor", reinterpret_cast<void*>(&folderItemDestructor)},
     {"textInputStreamDestructor", reinterpret_cast<void*>(&textInputStreamDestructor)},
     {"textOutputStreamDestructor", reinterpret_cast<void*>(&textOutputStreamDestructor)},

@@ -2,6 +2,7 @@
 
 #include "library/collection.h"
 #include "library/memory_block.h"
+#include "library/object_cursor.h"
 #include "library/variant.h"
 
 namespace rt {
@@ -11,6 +12,10 @@ const NamedRoutine kRoutines[] = {
     {"variantDestructor", reinterpret_cast<void*>(&variantDestructor)},
     {"collectionDestructor", reinterpret_cast<void*>(&collectionDestructor)},
     {"memoryBlockDestructor", reinterpret_cast<void*>(&memoryBlockDestructor)},
+    {"objectCursorCountGetter", reinterpret_cast<void*>(&objectCursorCountGetter)},
+    {"ObjectCursorNextObject", reinterpret_cast<void*>(&ObjectCursorNextObject)},
+    {"ObjectCursorGetItem", reinterpret_cast<void*>(&ObjectCursorGetItem)},
+    {"objectCursorDestructor", reinterpret_cast<void*>(&objectCursorDestructor)},
 };
 
 }  // namespace

@@ -305,7 +305,7 @@ constexpr ClassSpec kCoreClasses[] = {
     {"TextEncoding", nullptr, 44, nullptr, kTextEncodingProperties, {}, {}, {}, kInDictionary, nullptr, nullptr},
     {"TextConverter", nullptr, 36, nullptr, {}, kTextConverterMethods, {}, {}, kInDictionary, nullptr, nullptr},
     {"Collection", nullptr, 28, nullptr, kCollectionProperties, kCollectionMethods, {}, {}, kInDictionary, nullptr, "collectionDestructor"},
-    {"ObjectCursor", nullptr, 32, nullptr, kObjectCursorProperties, kObjectCursorMethods, kObjectCursorEvents, {}, kInDictionary, nullptr, nullptr},
+    {"ObjectCursor", nullptr, 32, nullptr, kObjectCursorProperties, kObjectCursorMethods, kObjectCursorEvents, {}, kInDictionary, nullptr, "objectCursorDestructor"},
     // The three unnamed classes of the project items of kinds 6, 7 and 8: no
     // name, no members, the default size; their objects hold one value word.
     {nullptr, nullptr, 24, nullptr, {}, {}, {}, {}, kNotInDictionary, nullptr, nullptr},

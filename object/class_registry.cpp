@@ -157,6 +157,19 @@ ClassRecord* builtInClass(std::string_view name) {
     return index >= 0 ? &builtInRecords[index] : nullptr;
 }
 
+int builtInClassCount() {
+    int count = 0;
+    forEachSpec([&](SpecRef) {
+        ++count;
+        return false;
+    });
+    return count;
+}
+
+ClassRecord* builtInClassAt(int index) {
+    return index >= 0 && index < builtInClassCount() ? &builtInRecords[index] : nullptr;
+}
+
 ClassRecord* projectItemClass(int kind) {
     if (kind < 6 || kind > 8) return nullptr;
     // The unnamed classes close the core family, in kind order.

@@ -26,6 +26,9 @@ NameDictionary& classDictionary();
 // Any built-in class by its table name, in the dictionary or not; null for an
 // unknown name. The record exists (empty) before the classes are built.
 ClassRecord* builtInClass(std::string_view name);
+// Every built-in class record, named or not, in build order.
+int builtInClassCount();
+ClassRecord* builtInClassAt(int index);
 // The unnamed classes of project items of kinds 6, 7 and 8; null otherwise.
 ClassRecord* projectItemClass(int kind);
 

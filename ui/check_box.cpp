@@ -17,7 +17,15 @@ Pane* CheckBoxPane::Create(ObjectInstance* control, WindowPane* window) {
     }
     // The initial value is shown without an event.
     SendMessageA(pane->buttonHandle(), BM_SETCHECK, boolField(control, L::Value) ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (intField(control, L::State) == kMixedState) pane->ShowMixed();
     return pane;
+}
+
+// A two-state button shows no third state: the button becomes a (manual)
+// three-state one, which a click still only reports.
+void CheckBoxPane::ShowMixed() {
+    SendMessageA(buttonHandle(), BM_SETSTYLE, BS_3STATE | BS_NOTIFY, TRUE);
+    SendMessageA(buttonHandle(), BM_SETCHECK, BST_INDETERMINATE, 0);
 }
 
 bool CheckBoxPane::CanTakeFocus() { return enabled && Shown(); }
@@ -40,6 +48,7 @@ void CheckBoxPane::SetValue(bool value) {
 
 void reportCheckBoxValue(ObjectInstance* box, bool value) {
     setBoolField(box, L::Value, value);
+    intField(box, L::State) = value ? 1 : 0;
     if (boolField(box, L::Reporting)) return;
     ObjRef hold = ObjRef::borrow(box);
     setBoolField(box, L::Reporting, true);
@@ -55,8 +64,28 @@ void setCheckBoxValue(ObjectInstance* box, bool value) {
     if (!box) return;
     if (auto* pane = controlPaneAs<CheckBoxPane>(box))
         pane->SetValue(value);
-    else
+    else {
         setBoolField(box, L::Value, value);
+        intField(box, L::State) = value ? 1 : 0;
+    }
+}
+
+int32_t checkBoxState(ObjectInstance* box) {
+    if (!box) return 0;
+    if (intField(box, L::State) == kMixedState) return kMixedState;
+    return boolField(box, L::Value) ? 1 : 0;
+}
+
+void setCheckBoxState(ObjectInstance* box, int32_t state) {
+    if (!box || state < 0 || state > kMixedState) return;
+    if (state != kMixedState) {
+        setCheckBoxValue(box, state == 1);
+        return;
+    }
+    // Mixed reads as unchecked: the change is reported as one to false.
+    setCheckBoxValue(box, false);
+    intField(box, L::State) = kMixedState;
+    if (auto* pane = controlPaneAs<CheckBoxPane>(box)) pane->ShowMixed();
 }
 
 }  // namespace rt
@@ -74,4 +103,6 @@ void checkBoxTitleSetter(ObjectInstance* box, int32_t, StringValue* title) {
 }
 int32_t checkBoxGetBoolean(ObjectInstance* box) { return box && boolField(box, L::Value); }
 void checkBoxSetBoolean(ObjectInstance* box, int32_t value) { setCheckBoxValue(box, value != 0); }
+int32_t checkBoxStateGetter(ObjectInstance* box, int32_t) { return checkBoxState(box); }
+void checkBoxStateSetter(ObjectInstance* box, int32_t, int32_t state) { setCheckBoxState(box, state); }
 }

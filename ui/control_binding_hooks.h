@@ -10,6 +10,8 @@ namespace rt {
 struct ControlBindingHooks {
     // A check box, radio button or popup changed: notify its bound receivers.
     void (*notifyDataReceivers)(ObjectInstance* control) = nullptr;
+    // A push button was pushed: run the action receivers bound to it.
+    void (*performBoundActions)(ObjectInstance* control) = nullptr;
     // Run a bound action part's action list (check box and radio button
     // "checked" and "unchecked" parts; part may be nil).
     void (*runActionPart)(ObjectInstance* part) = nullptr;

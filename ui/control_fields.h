@@ -25,6 +25,7 @@ namespace controlLayout {
 namespace pushButton {  // 116 bytes
 constexpr int32_t Caption = 88, TextFont = 92, TextSize = 96;
 constexpr int32_t Default = 100, Cancel = 101, Bold = 102, Italic = 103, Underline = 104;
+constexpr int32_t ActionReceivers = 108;  // receiver list of bound actions (owned by the binding layer)
 constexpr TextStyleLayout Text{TextFont, TextSize, Bold, Italic, Underline};
 }  // namespace pushButton
 namespace checkBox {  // 128 bytes
@@ -53,6 +54,7 @@ constexpr int32_t TextFont = 88, TextSize = 92;
 constexpr int32_t Bold = 96, Italic = 97, Underline = 98, Changing = 99;
 constexpr int32_t ListIndex = 100;      // selection wanted before the pane exists
 constexpr int32_t DataReceivers = 104;  // receiver list (owned by the binding layer)
+constexpr int32_t RowTagPart = 108;     // the "getRowTag" bound part (object)
 constexpr int32_t InitialValue = layout::popupMenu::InitialValue;
 constexpr TextStyleLayout Text{TextFont, TextSize, Bold, Italic, Underline};
 }  // namespace popupMenu
@@ -83,12 +85,22 @@ constexpr int32_t SelectionType = layout::listbox::SelectionType;
 constexpr int32_t Hierarchical = layout::listbox::Hierarchical, EnableDrag = layout::listbox::EnableDrag;
 constexpr int32_t HasHeading = layout::listbox::HasHeading;
 constexpr int32_t Bold = 324, Italic = 325, Underline = 326;
+constexpr int32_t BoundParts = 328;  // receiver list: the selection and column-value parts made for this list
 constexpr int kMaxColumns = 64;
 constexpr TextStyleLayout Text{TextFont, TextSize, Bold, Italic, Underline};
 }  // namespace listbox
 namespace actionPart {  // the bound action parts of check boxes, radio buttons and lists, 32 bytes
 constexpr int32_t Receivers = 24;  // receiver list
 }
+namespace listPart {  // listSelectionProvider (32 bytes) and listColumnValueProvider (36 bytes)
+constexpr int32_t List = 24;           // the list box (object)
+constexpr int32_t DataReceivers = 28;  // receiver list
+constexpr int32_t Column = 32;         // column-value providers only: 0-based column
+}  // namespace listPart
+namespace popupRowTag {  // sys$popupRowTag, 32 bytes
+constexpr int32_t Popup = 24;          // the popup menu (object)
+constexpr int32_t DataReceivers = 28;  // receiver list
+}  // namespace popupRowTag
 namespace binder {  // enablingBinder and stringBinder
 constexpr int32_t Source = 24, Destination = 28;  // objects
 }

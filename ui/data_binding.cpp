@@ -7,6 +7,9 @@
 #include "ui/control_fields.h"
 #include "ui/deferred_updates.h"
 #include "ui/interface_call.h"
+#include "ui/list_bound_parts.h"
+#include "ui/list_entry_points.h"
+#include "ui/popup_binding.h"
 #include "ui/ui_objects.h"
 #include "ui/window_instantiation.h"
 
@@ -20,6 +23,7 @@ namespace CB = controlLayout::checkBox;
 namespace RB = controlLayout::radioButton;
 namespace PM = controlLayout::popupMenu;
 namespace LB = controlLayout::listbox;
+namespace PB = controlLayout::pushButton;
 
 bool isa(const ObjectInstance* o, const char* className) {
     ClassRecord* cls = builtInClass(className);
@@ -39,6 +43,10 @@ ReceiverNode** dataReceiversOf(ObjectInstance* control) {
 
 void notifyControlReceivers(ObjectInstance* control) {
     if (ReceiverNode** list = dataReceiversOf(control)) notifyDataReceivers(*list);
+}
+
+void performButtonActions(ObjectInstance* button) {
+    if (button && isa(button, "PushButton")) performActions(receiverSlot(button, PB::ActionReceivers));
 }
 
 void runActionPart(ObjectInstance* part) {
@@ -123,7 +131,11 @@ void runActionPartIn(ObjectInstance* owner, int32_t fieldOffset) {
 void releaseControlBindings(ObjectInstance* control) {
     if (!control) return;
     if (ReceiverNode** list = dataReceiversOf(control)) clearReceivers(*list);
-    if (isa(control, "CheckBox")) {
+    if (isa(control, "PushButton")) {
+        clearReceivers(receiverSlot(control, PB::ActionReceivers));
+    } else if (isa(control, "PopupMenu")) {
+        releasePopupBindings(control);
+    } else if (isa(control, "CheckBox")) {
         releasePart(control, CB::CheckedAction);
         releasePart(control, CB::UncheckedAction);
     } else if (isa(control, "RadioButton")) {
@@ -132,7 +144,8 @@ void releaseControlBindings(ObjectInstance* control) {
     } else if (isa(control, "Listbox")) {
         releasePart(control, LB::GotFocusAction);
         releasePart(control, LB::LostFocusAction);
-        objectAssign(&objectSlot(control, LB::Provider), nullptr);
+        if (objectSlot(control, LB::Provider)) listBindList(control, nullptr);
+        releaseListParts(control);
     }
 }
 
@@ -141,6 +154,7 @@ void installDataBinding() {
     bindingHooks().bind = &bindHook;
     controlBindingHooks().notifyDataReceivers = &notifyControlReceivers;
     controlBindingHooks().runActionPart = &runActionPart;
+    controlBindingHooks().performBoundActions = &performButtonActions;
     controlBindingHooks().releaseBindings = &releaseControlBindings;
     eventLoopHooks().deliverBindings = &runDeferredUpdates;
 }
@@ -202,6 +216,13 @@ void actionPartRemoveReceiver(ObjectInstance* part, ObjectInstance* receiver) {
 }
 void actionPartDestructor(ObjectInstance* part, ClassRecord*) {
     clearReceivers(receiverSlot(part, controlLayout::actionPart::Receivers));
+}
+
+void pushButtonAddActionNotificationReceiver(ObjectInstance* button, ObjectInstance* receiver) {
+    if (button) addReceiver(receiverSlot(button, PB::ActionReceivers), receiver);
+}
+void pushButtonRemoveActionNotificationReceiver(ObjectInstance* button, ObjectInstance* receiver) {
+    if (button) removeReceiver(receiverSlot(button, PB::ActionReceivers), receiver);
 }
 
 void checkBoxAddDataNotificationReceiver(ObjectInstance* box, ObjectInstance* receiver) {

@@ -12,6 +12,7 @@
 #include "ui/data_binding.h"
 #include "ui/interface_call.h"
 #include "ui/list_entry_points.h"
+#include "ui/list_bound_parts.h"
 #include "ui/list_pane.h"
 
 namespace rt {
@@ -292,11 +293,17 @@ ObjectInstance* listGetBoundPart(ObjectInstance* list, StringValue* selector) {
     if (!list) return nullptr;
     if (nameEqual(selector, "gotFocusAction")) return actionPartOf(list, L::GotFocusAction, "Sys$ListboxAction");
     if (nameEqual(selector, "lostFocusAction")) return actionPartOf(list, L::LostFocusAction, "Sys$ListboxAction");
-    return nullptr;
+    return makeListBoundPart(list, selector);
 }
+// The list follows a provider that tells of changes (a DatabaseQuery that
+// runs again): it registers as the provider's list data receiver, and leaves
+// the provider it had before.
 void listBindList(ObjectInstance* list, ObjectInstance* provider) {
     if (!list) return;
-    objectAssign(&objectField<ObjectInstance*>(list, L::Provider), provider);
+    ObjectInstance*& bound = objectField<ObjectInstance*>(list, L::Provider);
+    if (bound) callInterfaceVoid(bound, "listDataNotifier", "removeListDataNotificationReceiver", list);
+    objectAssign(&bound, provider);
+    if (provider) callInterfaceVoid(provider, "listDataNotifier", "addListDataNotificationReceiver", list);
     if (ListPane* pane = listPane(list)) pane->ReloadFromProvider();
 }
 void listListDataReload(ObjectInstance* list) {

@@ -58,3 +58,18 @@ void RuntimeGraphicsDrawPicture(ObjectInstance* g, ObjectInstance* picture, int3
 }
 
 }  // extern "C"
+
+extern "C" {
+
+// A picture here holds one image (pictures made from multi-image files keep
+// the first), so the count is 1 with an image and 0 without.
+int32_t pictureImageCountGetter(ObjectInstance* picture, int32_t) { return rt::pictureImageOf(picture) ? 1 : 0; }
+
+// Image 0 of a picture with one image is the picture itself (a new
+// reference); any other index, or a picture without an image, gives nil.
+ObjectInstance* pictureIndexedImage(ObjectInstance* picture, int32_t index) {
+    if (index != 0 || !rt::pictureImageOf(picture)) return nullptr;
+    rt::lockObject(picture);
+    return picture;
+}
+}

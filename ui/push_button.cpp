@@ -1,5 +1,6 @@
 #include "ui/push_button.h"
 
+#include "ui/control_binding_hooks.h"
 #include "ui/control_events.h"
 #include "ui/control_panes.h"
 #include "ui/window_pane.h"
@@ -34,7 +35,7 @@ Pane* PushButtonPane::GetCancelButton() {
 }
 
 void PushButtonPane::Push() {
-    if (enabled) raiseControlEvent(control_, "PushButton", "Action");
+    if (enabled) pushButtonAction(control_);
 }
 
 bool PushButtonPane::showsDefaultStyle() const {
@@ -66,7 +67,7 @@ void PushButtonPane::LoseFocus() {
 LRESULT PushButtonPane::ButtonCommand(int notificationCode) {
     if (notificationCode == BN_CLICKED) {
         PaneGuard guard(this);
-        raiseControlEvent(control_, "PushButton", "Action");
+        pushButtonAction(control_);
     }
     return 0;
 }
@@ -80,6 +81,12 @@ LRESULT PushButtonPane::ButtonMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (!guard) return 0;
     }
     return ButtonFramePane::ButtonMessage(message, wParam, lParam);
+}
+
+void pushButtonAction(ObjectInstance* button) {
+    ObjRef hold = ObjRef::borrow(button);
+    raiseControlEvent(button, "PushButton", "Action");
+    if (auto perform = controlBindingHooks().performBoundActions) perform(button);
 }
 
 void updateEffectiveDefaultButton(Pane* anyPaneOfWindow) {
@@ -115,6 +122,6 @@ void pushButtonPush(ObjectInstance* b) {
     if (auto* pane = controlPaneAs<PushButtonPane>(b))
         pane->Push();
     else if (b && controlFlag(b, layout::controlObject::Enabled))
-        raiseControlEvent(b, "PushButton", "Action");
+        pushButtonAction(b);
 }
 }

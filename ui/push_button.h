@@ -1,5 +1,5 @@
 // PushButton: a subclassed "BUTTON" in a two-pane frame. BN_CLICKED and Push
-// raise "Action"; the window's effective default button shows the
+// raise "Action" and then run the actions bound to the button; the window's effective default button shows the
 // BS_DEFPUSHBUTTON style.
 #pragma once
 
@@ -33,6 +33,9 @@ public:
     bool showsDefaultStyle() const;
 };
 
+// A click or Push: raises "Action", then runs the bound action receivers.
+void pushButtonAction(ObjectInstance* button);
+
 // After a focus change or a change of Default: the focus pane if it is a push
 // button, else the window's default button, gets the default style; every
 // other push button loses it.
@@ -48,4 +51,6 @@ void pushButtonCancelSetter(ObjectInstance* button, int32_t parameter, int32_t v
 StringValue* pushButtonTitleGetter(ObjectInstance* button, int32_t parameter);
 void pushButtonTitleSetter(ObjectInstance* button, int32_t parameter, StringValue* title);
 void pushButtonPush(ObjectInstance* button);
+void pushButtonAddActionNotificationReceiver(ObjectInstance* button, ObjectInstance* receiver);
+void pushButtonRemoveActionNotificationReceiver(ObjectInstance* button, ObjectInstance* receiver);
 }

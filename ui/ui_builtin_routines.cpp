@@ -1,12 +1,16 @@
 #include "ui/ui_builtin_routines.h"
 
+#include "ui/check_box.h"
 #include "ui/data_binding.h"
 #include "ui/edit_field_pane.h"
 #include "ui/graphics_object.h"
+#include "ui/list_bound_parts.h"
 #include "ui/list_entry_points.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_cursor.h"
 #include "ui/picture_object.h"
+#include "ui/popup_binding.h"
+#include "ui/push_button.h"
 #include "ui/timer.h"
 #include "ui/window_layer.h"
 
@@ -42,6 +46,34 @@ const NamedRoutine kRoutines[] = {
     {"listboxDestructor", reinterpret_cast<void*>(&listboxDestructor)},
     {"menuItemDestructor", reinterpret_cast<void*>(&menuItemDestructor)},
     {"editFieldDestructor", reinterpret_cast<void*>(&editFieldDestructor)},
+    {"pushButtonAddActionNotificationReceiver", reinterpret_cast<void*>(&pushButtonAddActionNotificationReceiver)},
+    {"pushButtonRemoveActionNotificationReceiver", reinterpret_cast<void*>(&pushButtonRemoveActionNotificationReceiver)},
+    {"checkBoxStateGetter", reinterpret_cast<void*>(&checkBoxStateGetter)},
+    {"checkBoxStateSetter", reinterpret_cast<void*>(&checkBoxStateSetter)},
+    {"popupAddDataNotificationReceiver", reinterpret_cast<void*>(&popupAddDataNotificationReceiver)},
+    {"popupRemoveDataNotificationReceiver", reinterpret_cast<void*>(&popupRemoveDataNotificationReceiver)},
+    {"popupDataAvailable", reinterpret_cast<void*>(&popupDataAvailable)},
+    {"popupBindList", reinterpret_cast<void*>(&popupBindList)},
+    {"popupRowTagGetString", reinterpret_cast<void*>(&popupRowTagGetString)},
+    {"popupRowTagAddDataNotificationReceiver", reinterpret_cast<void*>(&popupRowTagAddDataNotificationReceiver)},
+    {"popupRowTagRemoveDataNotificationReceiver", reinterpret_cast<void*>(&popupRowTagRemoveDataNotificationReceiver)},
+    {"popupRowTagDataAvailable", reinterpret_cast<void*>(&popupRowTagDataAvailable)},
+    {"popupRowTagDataChanged", reinterpret_cast<void*>(&popupRowTagDataChanged)},
+    {"popupRowTagDestructor", reinterpret_cast<void*>(&popupRowTagDestructor)},
+    {"listSelectionProviderAddDataNotificationReceiver", reinterpret_cast<void*>(&listSelectionProviderAddDataNotificationReceiver)},
+    {"listSelectionProviderRemoveDataNotificationReceiver", reinterpret_cast<void*>(&listSelectionProviderRemoveDataNotificationReceiver)},
+    {"listSelectionProviderGetBoolean", reinterpret_cast<void*>(&listSelectionProviderGetBoolean)},
+    {"listSelectionProviderSetBoolean", reinterpret_cast<void*>(&listSelectionProviderSetBoolean)},
+    {"listSelectionProviderSelectionChanging", reinterpret_cast<void*>(&listSelectionProviderSelectionChanging)},
+    {"listSelectionProviderSelectionChanged", reinterpret_cast<void*>(&listSelectionProviderSelectionChanged)},
+    {"listColumnValueProviderGetString", reinterpret_cast<void*>(&listColumnValueProviderGetString)},
+    {"listColumnValueProviderSetString", reinterpret_cast<void*>(&listColumnValueProviderSetString)},
+    {"listColumnValueProviderAddDataNotificationReceiver", reinterpret_cast<void*>(&listColumnValueProviderAddDataNotificationReceiver)},
+    {"listColumnValueProviderRemoveDataNotificationReceiver", reinterpret_cast<void*>(&listColumnValueProviderRemoveDataNotificationReceiver)},
+    {"listColumnValueProviderSelectionChanging", reinterpret_cast<void*>(&listColumnValueProviderSelectionChanging)},
+    {"listColumnValueProviderSelectionChanged", reinterpret_cast<void*>(&listColumnValueProviderSelectionChanged)},
+    {"listColumnValueProviderDataAvailable", reinterpret_cast<void*>(&listColumnValueProviderDataAvailable)},
+    {"listPartDestructor", reinterpret_cast<void*>(&listPartDestructor)},
 };
 
 }  // namespace

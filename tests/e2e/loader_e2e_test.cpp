@@ -160,14 +160,14 @@ TEST(LoaderEndToEnd, UnbindableImportsAreReportedAndNothingRuns) {
     }
 }
 
-TEST(LoaderEndToEnd, UnavailableEntryPointNamesItselfAndEndsTheProcess) {
-    TempFolder dir("fallback");
-    e2e::copyDevelopmentFiles(kImages + "/unavailable_entry_image", dir.path());
+TEST(LoaderEndToEnd, AnEntryPointBuiltFromItsNameRunsAndReturns) {
+    TempFolder dir("gestalt");
+    e2e::copyDevelopmentFiles(kImages + "/gestalt_entry_image", dir.path());
     RunResult r = e2e::runImage(kRuntime, dir.path());
-    EXPECT_EQ(r.exitCode, 0u);
-    EXPECT_EQ(r.messages, "Message: The entry point systemGestalt is not available in this runtime.\n");
+    EXPECT_EQ(r.exitCode, 1u);  // the loader's result: the image ran to its end
+    EXPECT_EQ(r.messages, "");
     EXPECT_EQ(e2e::readFile(dir.file("ran.txt")), "before\n");
-    EXPECT_FALSE(e2e::fileExists(dir.file("after.txt")));
+    EXPECT_EQ(e2e::readFile(dir.file("after.txt")), "answered 0 result 0\n");
 }
 
 TEST(LoaderEndToEnd, ImportTracingWritesOneLinePerDllRecordAndNoBox) {

@@ -169,7 +169,7 @@ TEST_F(RegistryClassesTest, PropertiesAreBoundToTheRoutinesTheyName) {
     }
 }
 
-TEST_F(RegistryClassesTest, RoutinesNobodyBuiltAreStandInsThatNameThem) {
+TEST_F(RegistryClassesTest, RoutinesOutsideTheEntryTableAreFoundInTheLayersTables) {
     struct Case { const char* cls; const char* member; bool isMethod; const char* routine; };
     const Case cases[] = {
         {"FolderItem", "OpenResourceFork", true, "FolderItemOpenResourceFork"},
@@ -181,11 +181,13 @@ TEST_F(RegistryClassesTest, RoutinesNobodyBuiltAreStandInsThatNameThem) {
         const ClassRecord* k = cls(c.cls);
         void* routine = c.isMethod ? method(k, c.member)->code() : property(k, c.member)->getter;
         ASSERT_NE(routine, nullptr) << c.member;
-        EXPECT_STREQ(rt::unavailableRoutineName(routine), c.routine);
+        EXPECT_EQ(routine, rt::findInternalRoutine(c.routine)) << c.routine;
+        EXPECT_EQ(rt::unavailableRoutineName(routine), nullptr) << c.routine;
     }
-    // One stand-in per name; real routines are not stand-ins.
-    EXPECT_EQ(rt::unavailableRoutine("FolderItemOpenResourceFork"), method(cls("FolderItem"), "OpenResourceFork")->code());
+    // Names nothing implements get one stand-in each, naming them.
+    EXPECT_EQ(rt::unavailableRoutine("x1"), rt::unavailableRoutine("X1"));
     EXPECT_NE(rt::unavailableRoutine("x1"), rt::unavailableRoutine("x2"));
+    EXPECT_STREQ(rt::unavailableRoutineName(rt::unavailableRoutine("x2")), "x2");
     EXPECT_EQ(rt::unavailableRoutineName(property(cls("MenuItem"), "Index")->getter), nullptr);
 }
 
