@@ -34,6 +34,14 @@ CachedPage* BTreeCursor::page(uint32_t number, bool leaf) {
     return p;
 }
 
+CachedPage* BTreeCursor::leaf() {
+    const uint32_t number = path_.back().page;
+    if (leafPin_ && leafPin_->number == number) return leafPin_.get();
+    CachedPage* p = page(number, true);
+    leafPin_ = PagePin(p);
+    return p;
+}
+
 bool BTreeCursor::leafKey(const uint8_t* e, uint32_t length, Bytes& key) const {
     if (shape_.leafKind == kCatalogLeafPage) {
         key = catalogKey(std::string_view(reinterpret_cast<const char*>(e) + kCatalogEntryHeader,
@@ -88,16 +96,16 @@ bool BTreeCursor::rebaseOnRoot(std::vector<Position>& path) {
 bool BTreeCursor::settle() {
     // From the current leaf position, find the next live entry in key order.
     for (;;) {
-        Position& leaf = path_.back();
-        CachedPage* p = page(leaf.page, true);
+        CachedPage* p = leaf();
         if (!p) return fail();
+        Position& at = path_.back();
         const uint8_t* area = p->area();
-        while (leaf.offset < p->used()) {
-            if (area[leaf.offset + 2] == kLive) {
+        while (at.offset < p->used()) {
+            if (area[at.offset + 2] == kLive) {
                 state_ = State::OnEntry;
                 return true;
             }
-            leaf.offset += entryLength(p, leaf.offset);
+            at.offset += entryLength(p, at.offset);
         }
         // Past the leaf: climb until a parent has a following child.
         size_t level = path_.size() - 1;
@@ -110,6 +118,7 @@ bool BTreeCursor::settle() {
                     continue;
                 }
                 path_.clear();
+                leafPin_.release();
                 state_ = State::AtEnd;
                 return false;
             }
@@ -137,7 +146,7 @@ bool BTreeCursor::next() {
         if (!descendLeftmost(root_.get())) return false;
         return settle();
     case State::OnEntry: {
-        CachedPage* p = page(path_.back().page, true);
+        CachedPage* p = leaf();
         if (!p) return fail();
         path_.back().offset += entryLength(p, path_.back().offset);
         return settle();
@@ -203,6 +212,7 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
             continue;
         }
         if (p->kind() != shape_.leafKind) return fail();
+        leafPin_ = PagePin(p);
         uint32_t at = 0;
         for (; at < used; at += getU16(area + at)) {
             if (area[at + 2] != kLive) continue;
@@ -238,7 +248,7 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
 
 const uint8_t* BTreeCursor::entry(uint32_t* length) {
     if (state_ != State::OnEntry) return nullptr;
-    CachedPage* p = page(path_.back().page, true);
+    CachedPage* p = leaf();
     if (!p) return nullptr;
     const uint8_t* e = p->area() + path_.back().offset;
     *length = getU16(e);
@@ -262,8 +272,11 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     if (path.size() > kMaxDepth) return fail();
     const uint32_t number = path.back().page;
     const uint32_t P = path.back().offset;
+    // Pages held across a load or an allocation are pinned, or the cache
+    // could give them up under us.
     CachedPage* old = pageAny(number);
     if (!old || !store_.markChanged(old)) return false;
+    PagePin oldPin(old);
     const uint32_t U = old->used();
     if (P > U) return fail();
     const uint32_t T = U - P;
@@ -282,11 +295,12 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     if (path.size() == 1) {
         CachedPage* top = store_.allocate(kInteriorPage);
         if (!top) return false;
+        const uint32_t topNumber = top->number;
         Bytes first = makeSeparator({}, 0, number);
         std::memcpy(top->area(), first.data(), first.size());
         top->setUsed(static_cast<uint32_t>(first.size()));
-        if (!root_.set(top->number)) return false;
-        path.insert(path.begin(), Position{top->number, 0});
+        if (!root_.set(topNumber)) return false;  // may load (and give up) pages
+        path.insert(path.begin(), Position{topNumber, 0});
     }
     const uint32_t kind = old->kind();
     auto countEntries = [](const uint8_t* from, uint32_t bytes) {
@@ -314,6 +328,7 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     if (P + L <= kEntryArea) {
         CachedPage* sib = store_.allocate(kind);
         if (!sib) return false;
+        PagePin sibPin(sib);
         fillPage(sib, tail);
         cutOld();
         std::memcpy(area + P, e.data(), L);
@@ -328,6 +343,7 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     if (L + T <= kEntryArea) {
         CachedPage* sib = store_.allocate(kind);
         if (!sib) return false;
+        PagePin sibPin(sib);
         fillPage(sib, e + tail);
         store_.stamp(sib->area(), kLive);
         cutOld();
@@ -338,8 +354,10 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
         return true;
     }
     CachedPage* lone = store_.allocate(kind);
+    PagePin lonePin(lone);
     CachedPage* rest = lone ? store_.allocate(kind) : nullptr;
     if (!rest) return false;
+    PagePin restPin(rest);
     fillPage(lone, e);
     store_.stamp(lone->area(), kLive);
     fillPage(rest, tail);
@@ -376,7 +394,7 @@ BTreeCursor::InsertResult BTreeCursor::insertByKey(const Bytes& entryBytes, bool
 
 bool BTreeCursor::markDeleted() {
     if (state_ != State::OnEntry) return false;
-    CachedPage* p = page(path_.back().page, true);
+    CachedPage* p = leaf();
     if (!p || !store_.markChanged(p)) return false;
     uint8_t* e = p->area() + path_.back().offset;
     if (e[2] == kLive && getU24(e + 3) == store_.stampOfTransaction()) {
@@ -393,7 +411,7 @@ bool BTreeCursor::markDeleted() {
 
 bool BTreeCursor::rewriteWord(uint32_t offset, uint32_t value) {
     if (state_ != State::OnEntry) return false;
-    CachedPage* p = page(path_.back().page, true);
+    CachedPage* p = leaf();
     if (!p || !store_.markChanged(p)) return false;
     uint8_t* e = p->area() + path_.back().offset;
     if (offset + 4 > getU16(e)) return false;
@@ -429,6 +447,7 @@ bool BTreeCursor::close() {
         return insertByKey(record, false) == InsertResult::Ok;
     });
     path_.clear();
+    leafPin_.release();
     state_ = State::AtEnd;
     return ok;
 }
