@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "bench_clock.h"
 #include "database/database_engine.h"
 #include "database/text_values.h"
 #include "sqlite_session.h"
@@ -152,15 +153,17 @@ void Race::insertRows() {
     db_.commit();
 }
 
+// Queries take the best of three runs each, the least disturbed by the rest of the machine.
 void Race::queries() {
     const int n = rows_;
     auto lookup = [n](int i) { return "select name, v from keyed where id = " + std::to_string(int((i * 7907LL) % n)); };
     report("10,000 lookups by primary key",
-           timed([&] { for (int i = 0; i < 10000; ++i) sink = drainOurs(db_, lookup(i)); }),
-           timed([&] { for (int i = 0; i < 10000; ++i) sink = sqlite_.drain(lookup(i)); }));
+           bench::bestOf(3, [&] { for (int i = 0; i < 10000; ++i) sink = drainOurs(db_, lookup(i)); }),
+           bench::bestOf(3, [&] { for (int i = 0; i < 10000; ++i) sink = sqlite_.drain(lookup(i)); }));
 
     auto both = [&](const std::string& what, const std::string& ours, const std::string& lite) {
-        report(what, timed([&] { sink = drainOurs(db_, ours); }), timed([&] { sink = sqlite_.drain(lite); }));
+        report(what, bench::bestOf(3, [&] { sink = drainOurs(db_, ours); }),
+               bench::bestOf(3, [&] { sink = sqlite_.drain(lite); }));
     };
     const std::string scan = "select id, name from plain where v > 500 and g < 10";
     both("filtered full scan of " + count(n) + " rows", scan, scan);

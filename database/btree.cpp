@@ -213,19 +213,37 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
         }
         if (p->kind() != shape_.leafKind) return fail();
         leafPin_ = PagePin(p);
-        uint32_t at = 0;
-        for (; at < used; at += getU16(area + at)) {
-            if (area[at + 2] != kLive) continue;
+        // The live entries of a leaf are in key order (deleted ones may lie
+        // anywhere), so the first live entry not below the key is found by
+        // halves over their offsets: a few keys built instead of one per entry.
+        if (!p->indexed) {
+            p->liveEntries.clear();
+            for (uint32_t at = 0; at < used; at += getU16(area + at))
+                if (area[at + 2] == kLive) p->liveEntries.push_back(uint16_t(at));
+            p->indexed = true;
+        }
+        const uint16_t* live = p->liveEntries.data();
+        const uint32_t count = uint32_t(p->liveEntries.size());
+        auto keyAt = [&](uint32_t at) {
             const uint32_t length = getU16(area + at);
             if (rowIdKeys) {
-                if (length < kRecordHeader) return fail();
+                if (length < kRecordHeader) return false;
                 found = std::string_view(chars + at + kEntryPrefix, 4);
             } else {
-                if (!leafKey(area + at, length, k)) return fail();
+                if (!leafKey(area + at, length, k)) return false;
                 found = k;
             }
-            if (!keyLess(found.data(), found.size(), wanted)) break;
+            return true;
+        };
+        uint32_t lo = 0, hi = count;
+        while (lo < hi) {
+            const uint32_t mid = (lo + hi) / 2;
+            if (!keyAt(live[mid])) return fail();
+            if (keyLess(found.data(), found.size(), wanted)) lo = mid + 1;
+            else hi = mid;
         }
+        const uint32_t at = lo < count ? live[lo] : used;
+        if (lo < count && equal && !keyAt(at)) return fail();
         path_.push_back({number, at});
         state_ = at < used ? State::OnEntry : State::AtLeafEnd;
         if (equal) {
@@ -277,6 +295,7 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     CachedPage* old = pageAny(number);
     if (!old || !store_.markChanged(old)) return false;
     PagePin oldPin(old);
+    old->entriesChanged();
     const uint32_t U = old->used();
     if (P > U) return fail();
     const uint32_t T = U - P;
@@ -319,10 +338,12 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     auto fillPage = [&](CachedPage* sib, const Bytes& bytes) {
         std::memcpy(sib->area(), bytes.data(), bytes.size());
         sib->setUsed(static_cast<uint32_t>(bytes.size()));
+        sib->entriesChanged();
     };
     auto cutOld = [&]() {
         std::memset(area + P, 0, T);
         old->setUsed(P);
+        old->entriesChanged();
     };
 
     if (P + L <= kEntryArea) {
@@ -334,6 +355,7 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
         std::memcpy(area + P, e.data(), L);
         stampIfLeaf(area + P);
         old->setUsed(P + L);
+        old->entriesChanged();
         if (!separatorKey(sib, key) || !insertEntry(sepPath, makeSeparator(key, tailCount, sib->number))) return false;
         if (!rebaseOnRoot(parentPath)) return false;
         parentPath.push_back({number, P});
@@ -396,6 +418,7 @@ bool BTreeCursor::markDeleted() {
     if (state_ != State::OnEntry) return false;
     CachedPage* p = leaf();
     if (!p || !store_.markChanged(p)) return false;
+    p->entriesChanged();
     uint8_t* e = p->area() + path_.back().offset;
     if (e[2] == kLive && getU24(e + 3) == store_.stampOfTransaction()) {
         // Made in this very transaction: it must stay deleted even if the

@@ -26,7 +26,7 @@ int compareValues(const Value& a, const Value& b);
 
 class SortCursor : public RowCursor {
 public:
-    static constexpr uint32_t kValueBudget = 64000;
+    static constexpr uint32_t kValueBudget = 256000;
     static constexpr size_t kMergeFanIn = 64;
 
     SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount,

@@ -28,7 +28,13 @@ struct CachedPage {
     CachedPage* newer = nullptr;  // neighbours in the page's list
     CachedPage* older = nullptr;
     uint8_t list = 0;
+    // Offsets of a leaf's live entries (in key order), made by the first
+    // search of the page and dropped by every change to its entries.
+    bool indexed = false;
+    std::vector<uint16_t> liveEntries;
     uint8_t bytes[kPageSize] = {};
+
+    void entriesChanged() { indexed = false; }
 
     uint32_t kind() const { return getU32(bytes + kPgKind); }
     uint32_t used() const { return getU16(bytes + kPgUsed); }

@@ -155,6 +155,7 @@ std::unique_ptr<CachedPage> PageStore::frame() {
     if (!page) return std::make_unique<CachedPage>();
     page->dirty = false;
     page->pins = 0;
+    page->entriesChanged();
     return page;
 }
 
@@ -304,6 +305,7 @@ bool PageStore::rollback() {
                 uint8_t* e = area + at;
                 if (getU24(e + 3) != current) continue;
                 if (!markChanged(p)) return false;
+                p->entriesChanged();
                 e[2] = e[2] == kDeleted ? kLive : kDeleted;
                 e[3] = e[4] = e[5] = 0;
             }
