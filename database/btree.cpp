@@ -1,5 +1,7 @@
 #include "database/btree.h"
 
+#include <algorithm>
+
 namespace rt::db {
 
 namespace {
@@ -295,7 +297,6 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     CachedPage* old = pageAny(number);
     if (!old || !store_.markChanged(old)) return false;
     PagePin oldPin(old);
-    old->entriesChanged();
     const uint32_t U = old->used();
     if (P > U) return fail();
     const uint32_t T = U - P;
@@ -307,8 +308,16 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
         std::memcpy(area + P, e.data(), L);
         stampIfLeaf(area + P);
         old->setUsed(U + L);
+        if (old->indexed) {
+            // The new entry joins the index; the entries behind it moved up by L.
+            auto& live = old->liveEntries;
+            auto at = std::lower_bound(live.begin(), live.end(), uint16_t(P));
+            for (auto i = at; i != live.end(); ++i) *i = uint16_t(*i + L);
+            live.insert(at, uint16_t(P));
+        }
         return true;
     }
+    old->entriesChanged();
 
     // Split at the insertion point; first the page needs a parent.
     if (path.size() == 1) {
@@ -418,7 +427,11 @@ bool BTreeCursor::markDeleted() {
     if (state_ != State::OnEntry) return false;
     CachedPage* p = leaf();
     if (!p || !store_.markChanged(p)) return false;
-    p->entriesChanged();
+    if (p->indexed) {
+        auto& live = p->liveEntries;
+        auto at = std::lower_bound(live.begin(), live.end(), uint16_t(path_.back().offset));
+        if (at != live.end() && *at == path_.back().offset) live.erase(at);
+    }
     uint8_t* e = p->area() + path_.back().offset;
     if (e[2] == kLive && getU24(e + 3) == store_.stampOfTransaction()) {
         // Made in this very transaction: it must stay deleted even if the

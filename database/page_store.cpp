@@ -183,7 +183,9 @@ CachedPage* PageStore::allocate(uint32_t kind) {
     if (!file_.isOpen() || file_.isReadOnly()) return nullptr;
     if (!transactionOpen_ && !beginTransaction()) return nullptr;
     uint32_t number = pageCount_;
-    if (number >= kMaxPages || !file_.setLength(kHeaderSize + (number + 1) * kPageSize)) return nullptr;
+    // The file grows as the page is first written (at the latest when the
+    // transaction ends, which sets the length exactly): a call per page saved.
+    if (number >= kMaxPages) return nullptr;
     ++pageCount_;
     auto page = frame();
     std::memset(page->bytes, 0, kPageSize);
@@ -277,7 +279,12 @@ bool PageStore::spill() {
     return !pages.empty() && writePages(std::move(pages));
 }
 
-bool PageStore::writeBack() { return writePages(cache_.dirtyPages()) && file_.flush(); }
+bool PageStore::writeBack() {
+    if (!writePages(cache_.dirtyPages())) return false;
+    const int64_t length = int64_t(kHeaderSize) + int64_t(pageCount_) * kPageSize;
+    if (file_.size() != length && !file_.setLength(uint32_t(length))) return false;
+    return file_.flush();
+}
 
 bool PageStore::commit() {
     if (!transactionOpen_) return true;
