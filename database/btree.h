@@ -45,7 +45,9 @@ struct TreeShape {
 class BTreeCursor {
 public:
     BTreeCursor(PageStore& store, TreeRoot& root, TreeShape shape)
-        : store_(store), root_(root), shape_(std::move(shape)) {}
+        : store_(store), root_(root), shape_(std::move(shape)) {
+        path_.reserve(kUsualDepth);  // one allocation instead of one per level reached
+    }
     ~BTreeCursor() { close(); }
     BTreeCursor(const BTreeCursor&) = delete;
     BTreeCursor& operator=(const BTreeCursor&) = delete;
@@ -90,6 +92,7 @@ private:
         uint32_t page;
         uint32_t offset;
     };
+    static constexpr size_t kUsualDepth = 6;
     enum class State { BeforeFirst, OnEntry, AtLeafEnd, AtEnd };
 
     CachedPage* page(uint32_t number, bool leaf);
