@@ -187,6 +187,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     // The whole database in the cache; then a cache a fraction of the files.
-    if (Race(base, 100000, 256).run()) Race(base, 500000, 16).run();
+    if (Race(base, 100000, 256).run()) Race(base, 1000000, 16).run();
     return 0;
 }
