@@ -46,6 +46,8 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
         auto l = conditionFor(k, node->left);
         auto r = conditionFor(k, node->rightSide);
         if (!l && !r) return nullptr;
+        // A missing side holds: "and" is the other side, "or" always holds.
+        if (!l || !r) return node->op == kOpAnd ? (l ? l : r) : nullptr;
         auto c = std::make_shared<Condition>();
         c->op = node->op;
         c->left = l;

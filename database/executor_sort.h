@@ -90,6 +90,7 @@ private:
     void advance(Source& source);
 
     std::vector<SortKey> keys_;
+    std::vector<int> tieColumns_;  // the columns that are not sort keys, in order
     std::vector<std::string> names_;
     int hidden_;
     uint32_t budget_;
