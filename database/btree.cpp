@@ -1,5 +1,7 @@
 #include "database/btree.h"
 
+#include <algorithm>
+
 namespace rt::db {
 
 namespace {
@@ -31,6 +33,14 @@ CachedPage* BTreeCursor::page(uint32_t number, bool leaf) {
         failed_ = true;
         return nullptr;
     }
+    return p;
+}
+
+CachedPage* BTreeCursor::leaf() {
+    const uint32_t number = path_.back().page;
+    if (leafPin_ && leafPin_->number == number) return leafPin_.get();
+    CachedPage* p = page(number, true);
+    leafPin_ = PagePin(p);
     return p;
 }
 
@@ -88,16 +98,16 @@ bool BTreeCursor::rebaseOnRoot(std::vector<Position>& path) {
 bool BTreeCursor::settle() {
     // From the current leaf position, find the next live entry in key order.
     for (;;) {
-        Position& leaf = path_.back();
-        CachedPage* p = page(leaf.page, true);
+        CachedPage* p = leaf();
         if (!p) return fail();
+        Position& at = path_.back();
         const uint8_t* area = p->area();
-        while (leaf.offset < p->used()) {
-            if (area[leaf.offset + 2] == kLive) {
+        while (at.offset < p->used()) {
+            if (area[at.offset + 2] == kLive) {
                 state_ = State::OnEntry;
                 return true;
             }
-            leaf.offset += entryLength(p, leaf.offset);
+            at.offset += entryLength(p, at.offset);
         }
         // Past the leaf: climb until a parent has a following child.
         size_t level = path_.size() - 1;
@@ -110,6 +120,7 @@ bool BTreeCursor::settle() {
                     continue;
                 }
                 path_.clear();
+                leafPin_.release();
                 state_ = State::AtEnd;
                 return false;
             }
@@ -137,7 +148,7 @@ bool BTreeCursor::next() {
         if (!descendLeftmost(root_.get())) return false;
         return settle();
     case State::OnEntry: {
-        CachedPage* p = page(path_.back().page, true);
+        CachedPage* p = leaf();
         if (!p) return fail();
         path_.back().offset += entryLength(p, path_.back().offset);
         return settle();
@@ -203,19 +214,38 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
             continue;
         }
         if (p->kind() != shape_.leafKind) return fail();
-        uint32_t at = 0;
-        for (; at < used; at += getU16(area + at)) {
-            if (area[at + 2] != kLive) continue;
+        leafPin_ = PagePin(p);
+        // The live entries of a leaf are in key order (deleted ones may lie
+        // anywhere), so the first live entry not below the key is found by
+        // halves over their offsets: a few keys built instead of one per entry.
+        if (!p->indexed) {
+            p->liveEntries.clear();
+            for (uint32_t at = 0; at < used; at += getU16(area + at))
+                if (area[at + 2] == kLive) p->liveEntries.push_back(uint16_t(at));
+            p->indexed = true;
+        }
+        const uint16_t* live = p->liveEntries.data();
+        const uint32_t count = uint32_t(p->liveEntries.size());
+        auto keyAt = [&](uint32_t at) {
             const uint32_t length = getU16(area + at);
             if (rowIdKeys) {
-                if (length < kRecordHeader) return fail();
+                if (length < kRecordHeader) return false;
                 found = std::string_view(chars + at + kEntryPrefix, 4);
             } else {
-                if (!leafKey(area + at, length, k)) return fail();
+                if (!leafKey(area + at, length, k)) return false;
                 found = k;
             }
-            if (!keyLess(found.data(), found.size(), wanted)) break;
+            return true;
+        };
+        uint32_t lo = 0, hi = count;
+        while (lo < hi) {
+            const uint32_t mid = (lo + hi) / 2;
+            if (!keyAt(live[mid])) return fail();
+            if (keyLess(found.data(), found.size(), wanted)) lo = mid + 1;
+            else hi = mid;
         }
+        const uint32_t at = lo < count ? live[lo] : used;
+        if (lo < count && equal && !keyAt(at)) return fail();
         path_.push_back({number, at});
         state_ = at < used ? State::OnEntry : State::AtLeafEnd;
         if (equal) {
@@ -238,7 +268,7 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
 
 const uint8_t* BTreeCursor::entry(uint32_t* length) {
     if (state_ != State::OnEntry) return nullptr;
-    CachedPage* p = page(path_.back().page, true);
+    CachedPage* p = leaf();
     if (!p) return nullptr;
     const uint8_t* e = p->area() + path_.back().offset;
     *length = getU16(e);
@@ -262,8 +292,11 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     if (path.size() > kMaxDepth) return fail();
     const uint32_t number = path.back().page;
     const uint32_t P = path.back().offset;
+    // Pages held across a load or an allocation are pinned, or the cache
+    // could give them up under us.
     CachedPage* old = pageAny(number);
     if (!old || !store_.markChanged(old)) return false;
+    PagePin oldPin(old);
     const uint32_t U = old->used();
     if (P > U) return fail();
     const uint32_t T = U - P;
@@ -275,18 +308,27 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
         std::memcpy(area + P, e.data(), L);
         stampIfLeaf(area + P);
         old->setUsed(U + L);
+        if (old->indexed) {
+            // The new entry joins the index; the entries behind it moved up by L.
+            auto& live = old->liveEntries;
+            auto at = std::lower_bound(live.begin(), live.end(), uint16_t(P));
+            for (auto i = at; i != live.end(); ++i) *i = uint16_t(*i + L);
+            live.insert(at, uint16_t(P));
+        }
         return true;
     }
+    old->entriesChanged();
 
     // Split at the insertion point; first the page needs a parent.
     if (path.size() == 1) {
         CachedPage* top = store_.allocate(kInteriorPage);
         if (!top) return false;
+        const uint32_t topNumber = top->number;
         Bytes first = makeSeparator({}, 0, number);
         std::memcpy(top->area(), first.data(), first.size());
         top->setUsed(static_cast<uint32_t>(first.size()));
-        if (!root_.set(top->number)) return false;
-        path.insert(path.begin(), Position{top->number, 0});
+        if (!root_.set(topNumber)) return false;  // may load (and give up) pages
+        path.insert(path.begin(), Position{topNumber, 0});
     }
     const uint32_t kind = old->kind();
     auto countEntries = [](const uint8_t* from, uint32_t bytes) {
@@ -305,20 +347,24 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     auto fillPage = [&](CachedPage* sib, const Bytes& bytes) {
         std::memcpy(sib->area(), bytes.data(), bytes.size());
         sib->setUsed(static_cast<uint32_t>(bytes.size()));
+        sib->entriesChanged();
     };
     auto cutOld = [&]() {
         std::memset(area + P, 0, T);
         old->setUsed(P);
+        old->entriesChanged();
     };
 
     if (P + L <= kEntryArea) {
         CachedPage* sib = store_.allocate(kind);
         if (!sib) return false;
+        PagePin sibPin(sib);
         fillPage(sib, tail);
         cutOld();
         std::memcpy(area + P, e.data(), L);
         stampIfLeaf(area + P);
         old->setUsed(P + L);
+        old->entriesChanged();
         if (!separatorKey(sib, key) || !insertEntry(sepPath, makeSeparator(key, tailCount, sib->number))) return false;
         if (!rebaseOnRoot(parentPath)) return false;
         parentPath.push_back({number, P});
@@ -328,6 +374,7 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     if (L + T <= kEntryArea) {
         CachedPage* sib = store_.allocate(kind);
         if (!sib) return false;
+        PagePin sibPin(sib);
         fillPage(sib, e + tail);
         store_.stamp(sib->area(), kLive);
         cutOld();
@@ -338,8 +385,10 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
         return true;
     }
     CachedPage* lone = store_.allocate(kind);
+    PagePin lonePin(lone);
     CachedPage* rest = lone ? store_.allocate(kind) : nullptr;
     if (!rest) return false;
+    PagePin restPin(rest);
     fillPage(lone, e);
     store_.stamp(lone->area(), kLive);
     fillPage(rest, tail);
@@ -376,8 +425,13 @@ BTreeCursor::InsertResult BTreeCursor::insertByKey(const Bytes& entryBytes, bool
 
 bool BTreeCursor::markDeleted() {
     if (state_ != State::OnEntry) return false;
-    CachedPage* p = page(path_.back().page, true);
+    CachedPage* p = leaf();
     if (!p || !store_.markChanged(p)) return false;
+    if (p->indexed) {
+        auto& live = p->liveEntries;
+        auto at = std::lower_bound(live.begin(), live.end(), uint16_t(path_.back().offset));
+        if (at != live.end() && *at == path_.back().offset) live.erase(at);
+    }
     uint8_t* e = p->area() + path_.back().offset;
     if (e[2] == kLive && getU24(e + 3) == store_.stampOfTransaction()) {
         // Made in this very transaction: it must stay deleted even if the
@@ -393,7 +447,7 @@ bool BTreeCursor::markDeleted() {
 
 bool BTreeCursor::rewriteWord(uint32_t offset, uint32_t value) {
     if (state_ != State::OnEntry) return false;
-    CachedPage* p = page(path_.back().page, true);
+    CachedPage* p = leaf();
     if (!p || !store_.markChanged(p)) return false;
     uint8_t* e = p->area() + path_.back().offset;
     if (offset + 4 > getU16(e)) return false;
@@ -429,6 +483,7 @@ bool BTreeCursor::close() {
         return insertByKey(record, false) == InsertResult::Ok;
     });
     path_.clear();
+    leafPin_.release();
     state_ = State::AtEnd;
     return ok;
 }

@@ -45,20 +45,23 @@ struct TreeShape {
 class BTreeCursor {
 public:
     BTreeCursor(PageStore& store, TreeRoot& root, TreeShape shape)
-        : store_(store), root_(root), shape_(std::move(shape)) {}
+        : store_(store), root_(root), shape_(std::move(shape)) {
+        path_.reserve(kUsualDepth);  // one allocation instead of one per level reached
+    }
     ~BTreeCursor() { close(); }
     BTreeCursor(const BTreeCursor&) = delete;
     BTreeCursor& operator=(const BTreeCursor&) = delete;
 
     // Back to "before the first entry".
-    void rewind() { path_.clear(); state_ = State::BeforeFirst; }
+    void rewind() { path_.clear(); leafPin_.release(); state_ = State::BeforeFirst; }
     // Positions at the first live entry whose key is not below key; *equal tells
     // whether that entry's key equals key (looking into following leaves too).
     bool seek(const Bytes& key, bool* equal = nullptr);
     // Steps to the next live entry; false at the end or on a damaged page.
     bool next();
     bool onEntry() const { return state_ == State::OnEntry; }
-    // Current entry (valid until the tree changes).
+    // Current entry (valid until the cursor moves or the tree changes: the
+    // cursor keeps its leaf pinned in the cache).
     const uint8_t* entry(uint32_t* length);
     bool currentKey(Bytes& key);
     bool keyStartsWith(const Bytes& prefix);
@@ -89,21 +92,25 @@ private:
         uint32_t page;
         uint32_t offset;
     };
+    static constexpr size_t kUsualDepth = 6;
     enum class State { BeforeFirst, OnEntry, AtLeafEnd, AtEnd };
 
     CachedPage* page(uint32_t number, bool leaf);
     CachedPage* pageAny(uint32_t number);
+    // The leaf page of the current position, pinned until the cursor leaves it.
+    CachedPage* leaf();
     bool descendLeftmost(uint32_t pageNumber);
     bool settle();
     bool insertEntry(std::vector<Position>& path, const Bytes& e);
     bool rebaseOnRoot(std::vector<Position>& path);
     bool separatorKey(CachedPage* p, Bytes& key);
-    bool fail() { failed_ = true; state_ = State::AtEnd; return false; }
+    bool fail() { failed_ = true; state_ = State::AtEnd; leafPin_.release(); return false; }
 
     PageStore& store_;
     TreeRoot& root_;
     TreeShape shape_;
     std::vector<Position> path_;
+    PagePin leafPin_;
     State state_ = State::BeforeFirst;
     bool failed_ = false;
     DeferredReinsertFile deferred_;

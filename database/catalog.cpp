@@ -17,19 +17,20 @@ bool Catalog::createTableStorage(const std::string& storageName) {
     if (storageName.size() > kEntryArea - kCatalogEntryHeader) return false;
     CachedPage* leaf = store_.allocate(kTableLeafPage);
     if (!leaf) return false;
+    const uint32_t root = leaf->number;  // the insert below may give the page up
     Bytes e(kCatalogEntryHeader, '\0');
     e += storageName;
     uint8_t* b = reinterpret_cast<uint8_t*>(e.data());
     putU16(b, static_cast<uint32_t>(e.size()));
     b[2] = kLive;
     putU32(b + 6, store_.takeRowId());
-    putU32(b + 10, leaf->number);
+    putU32(b + 10, root);
     putU32(b + 14, static_cast<uint32_t>(storageName.size()));
     TreeShape shape;
     shape.leafKind = kCatalogLeafPage;
     BTreeCursor cursor(store_, root_, shape);
     if (cursor.insertByKey(e, false) != BTreeCursor::InsertResult::Ok) return false;
-    roots_[folded(storageName)] = leaf->number;
+    roots_[folded(storageName)] = root;
     return true;
 }
 

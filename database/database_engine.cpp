@@ -1,5 +1,6 @@
 #include "database/database_engine.h"
 
+#include "database/executor_sort.h"
 #include "database/query_executor.h"
 #include "database/sql_parser.h"
 #include "object/string_value.h"
@@ -116,7 +117,7 @@ bool DatabaseEngine::tableColumns(const std::string& table, std::vector<std::str
 }
 
 std::unique_ptr<RowCursor> DatabaseEngine::select(const std::string& sql, SqlError* error) {
-    return executeSelect(*this, sql, error);
+    return executeSelect(*this, sql, error, SortCursor::budgetForCache(store_.cachePages() * kPageSize));
 }
 
 }  // namespace rt::db

@@ -46,6 +46,8 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
         auto l = conditionFor(k, node->left);
         auto r = conditionFor(k, node->rightSide);
         if (!l && !r) return nullptr;
+        // A missing side holds: "and" is the other side, "or" always holds.
+        if (!l || !r) return node->op == kOpAnd ? (l ? l : r) : nullptr;
         auto c = std::make_shared<Condition>();
         c->op = node->op;
         c->left = l;
@@ -80,8 +82,11 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
 
 bool JoinCursor::openTable(size_t k) {
     ConditionPtr c = conditionFor(k, condition_);
-    slots_[k].cursor = source_.openTable(slots_[k].ref.tableName, {"*"}, c.get());
-    RowCursor* cursor = slots_[k].cursor.get();
+    Slot& slot = slots_[k];
+    if (slot.spent && slot.spent->restart(c.get())) slot.cursor = std::move(slot.spent);
+    else slot.cursor = source_.openTable(slot.ref.tableName, {"*"}, c.get());
+    slot.spent.reset();
+    RowCursor* cursor = slot.cursor.get();
     if (!cursor) return false;
     for (auto& b : items_) {
         const std::string& owner = b.item.qualifier.empty() ? b.item.resolved : b.item.qualifier;
@@ -108,7 +113,7 @@ bool JoinCursor::advance(size_t k) {
     }
     for (;;) {
         if (!moved) {
-            slots_[k].cursor.reset();
+            slots_[k].spent = std::move(slots_[k].cursor);
             return false;
         }
         if (k + 1 == slots_.size() || advance(k + 1)) return true;

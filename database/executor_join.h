@@ -26,6 +26,9 @@ private:
     struct Slot {
         TableRef ref;
         std::unique_ptr<RowCursor> cursor;
+        // An inner table's cursor once it ran out, started over for the next
+        // outer row instead of opening the table again.
+        std::unique_ptr<RowCursor> spent;
     };
     struct BoundItem {
         SelectItem item;

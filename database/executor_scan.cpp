@@ -59,9 +59,24 @@ std::unique_ptr<BoundCondition> bind(const TableSchema& t, const Condition* c, b
     b->column = t.column(c->leftColumn);
     b->literal = c->right;
     if (!b->column) *ok = false;
+    else if (b->column->type == kTypeSmallInt || b->column->type == kTypeInteger) b->literalInteger = textToInteger(b->literal);
+    else if (b->column->type == kTypeFloat || b->column->type == kTypeDouble) b->literalNumber = textToNumber(b->literal);
     return b;
 }
 
+// A comparison whose literal was converted when the condition was bound.
+bool compareBound(const Value& v, const BoundCondition& c) {
+    const bool orderedOp = c.op >= kOpEqual && c.op <= kOpNotEqual;
+    if (orderedOp && !v.isNull()) {
+        if ((v.type == kTypeSmallInt || v.type == kTypeInteger) &&
+            (c.column->type == kTypeSmallInt || c.column->type == kTypeInteger))
+            return ordered(c.op, three(v.integer, c.literalInteger));
+        if ((v.type == kTypeFloat || v.type == kTypeDouble) &&
+            (c.column->type == kTypeFloat || c.column->type == kTypeDouble))
+            return ordered(c.op, three(v.real, c.literalNumber));
+    }
+    return compareValue(v, c.op, c.literal);
+}
 }  // namespace
 
 bool compareValue(const Value& v, int op, const std::string& literal) {
@@ -119,6 +134,25 @@ std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string
 
 TableCursor::~TableCursor() { close(); }
 
+bool TableCursor::restart(const Condition* condition) {
+    TableSchema* live = tables_.findId(schema_.id);
+    if (generation_ != tables_.generation() || !live || live->name != schema_.name ||
+        live->columns.size() != schema_.columns.size())
+        return false;
+    bool ok = true;
+    auto bound = bind(schema_, condition, &ok);
+    if (!ok) return false;
+    close();
+    condition_ = std::move(bound);
+    tree_->rewind();
+    seekKey_.clear();
+    sought_ = false;
+    findSeekKey();
+    ++live->useCount;
+    closed_ = false;
+    return true;
+}
+
 bool TableCursor::close() {
     if (closed_) return true;
     closed_ = true;
@@ -160,7 +194,7 @@ bool TableCursor::evaluate(const BoundCondition* c) {
     const uint8_t* e = tree_->entry(&length);
     Value v;
     if (!e || !readColumn(e, length, c->column->index, v)) return false;
-    return compareValue(v, c->op, c->literal);
+    return compareBound(v, *c);
 }
 
 // With "key = integer" among the top-level conjuncts, where the key is the

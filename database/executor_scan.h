@@ -16,6 +16,9 @@ struct BoundCondition {
     std::string columnName;
     const ColumnSchema* column = nullptr;
     std::string literal;
+    // The literal as the numeric comparisons read it, converted once.
+    int32_t literalInteger = 0;
+    double literalNumber = 0;
     std::unique_ptr<BoundCondition> left, right;
 };
 
@@ -30,6 +33,10 @@ public:
     static std::unique_ptr<TableCursor> open(Tables& tables, const std::string& table,
                                              const std::vector<std::string>& columns, const Condition* condition);
     ~TableCursor() override;
+    // Starts over before the first row with a new condition, as opening the
+    // table again would, keeping the tree and columns; false when the table
+    // changed since it was opened (the caller then opens it anew).
+    bool restart(const Condition* condition) override;
 
     int columnCount() override { return int(columns_.size()); }
     std::string columnName(int column) override;

@@ -33,6 +33,8 @@ SortCursor::SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> ke
     for (int i = 0; i < n; ++i) names_.push_back(input->columnName(i));
     keys_.erase(std::remove_if(keys_.begin(), keys_.end(), [n](const SortKey& k) { return k.column < 0 || k.column >= n; }),
                 keys_.end());
+    for (int i = 0; i < n; ++i)
+        if (std::none_of(keys_.begin(), keys_.end(), [i](const SortKey& k) { return k.column == i; })) tieColumns_.push_back(i);
     while (input->next()) {
         SortRow row(n);
         for (int i = 0; i < n; ++i) input->columnValue(i, row[i]);
@@ -47,7 +49,8 @@ SortCursor::SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> ke
 int SortCursor::compareRows(const SortRow& a, const SortRow& b) const {
     for (const SortKey& k : keys_)
         if (int c = compareValues(a[k.column], b[k.column])) return k.descending ? -c : c;
-    for (size_t i = 0; i < a.size(); ++i)
+    // All columns in order; the key columns, equal by now, are passed over.
+    for (int i : tieColumns_)
         if (int c = compareValues(a[i], b[i])) return c;
     return 0;
 }

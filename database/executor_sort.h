@@ -26,7 +26,13 @@ int compareValues(const Value& a, const Value& b);
 
 class SortCursor : public RowCursor {
 public:
+    // Value bytes held in memory before rows go to runs: at least
+    // kValueBudget, more with a larger page cache (budgetForCache).
     static constexpr uint32_t kValueBudget = 64000;
+    static uint32_t budgetForCache(size_t cacheBytes) {
+        const size_t share = cacheBytes / 32;  // rows in memory take about 7 times their value bytes
+        return share > kValueBudget ? uint32_t(share > 0x40000000u ? 0x40000000u : share) : kValueBudget;
+    }
     static constexpr size_t kMergeFanIn = 64;
 
     SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount,
@@ -84,6 +90,7 @@ private:
     void advance(Source& source);
 
     std::vector<SortKey> keys_;
+    std::vector<int> tieColumns_;  // the columns that are not sort keys, in order
     std::vector<std::string> names_;
     int hidden_;
     uint32_t budget_;

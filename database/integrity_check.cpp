@@ -53,6 +53,13 @@ private:
         if (kind != kInteriorPage && kind != leafKind_) return fail(where + ": wrong kind");
         const uint32_t used = p->used();
         if (used > kEntryArea) return fail(where + ": used count too large");
+        // A search index kept for the page must list its live entries exactly.
+        if (p->indexed) {
+            std::vector<uint16_t> live;
+            for (uint32_t at = 0; at + kEntryPrefix <= used && getU16(p->area() + at) >= kEntryPrefix; at += getU16(p->area() + at))
+                if (p->area()[at + 2] == kLive) live.push_back(uint16_t(at));
+            if (live != p->liveEntries) return fail(where + ": search index out of step with the page");
+        }
         // Copy the page: visiting children may load other pages.
         Bytes area(reinterpret_cast<const char*>(p->area()), used);
         pin.release();

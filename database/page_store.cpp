@@ -1,8 +1,29 @@
 #include "database/page_store.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace rt::db {
+
+namespace {
+// File positions are 32-bit: the last page must end below 4 GB.
+constexpr uint32_t kMaxPages = (0xFFFFFFFFu - kHeaderSize) / kPageSize;
+// Pages written back with one write call when their numbers follow each other.
+constexpr size_t kWriteBatchPages = 32;
+}  // namespace
+
+size_t PageStore::defaultCachePages() {
+    char text[32];
+    DWORD n = GetEnvironmentVariableA("RUNTIME_DATABASE_CACHE_PAGES", text, sizeof text);
+    if (n > 0 && n < sizeof text) {
+        unsigned long pages = std::strtoul(text, nullptr, 10);
+        if (pages > 0) return pages;
+    }
+    return kDefaultCacheBytes / kPageSize;
+}
 
 bool PageStore::create(const std::string& path) {
     close();
@@ -123,13 +144,28 @@ void PageStore::removeStaleDeletedEntries(CachedPage& page) const {
     page.setUsed(used);
 }
 
+std::unique_ptr<CachedPage> PageStore::frame() {
+    std::unique_ptr<CachedPage> page;
+    while (cache_.full()) {
+        auto victim = cache_.evict();
+        if (!victim && spill()) victim = cache_.evict();
+        if (!victim) break;  // all pinned: over budget until pins are let go
+        page = std::move(victim);
+    }
+    if (!page) return std::make_unique<CachedPage>();
+    page->dirty = false;
+    page->pins = 0;
+    page->entriesChanged();
+    return page;
+}
+
 CachedPage* PageStore::load(uint32_t number) {
     if (CachedPage* p = cache_.find(number)) return p;
     if (!file_.isOpen() || number >= pageCount_) {
         damaged_ = true;
         return nullptr;
     }
-    auto page = std::make_unique<CachedPage>();
+    auto page = frame();
     page->number = number;
     if (!file_.readAt(kHeaderSize + number * kPageSize, page->bytes, kPageSize)) {
         damaged_ = true;
@@ -147,9 +183,12 @@ CachedPage* PageStore::allocate(uint32_t kind) {
     if (!file_.isOpen() || file_.isReadOnly()) return nullptr;
     if (!transactionOpen_ && !beginTransaction()) return nullptr;
     uint32_t number = pageCount_;
-    if (!file_.setLength(kHeaderSize + (number + 1) * kPageSize)) return nullptr;
+    // The file grows as the page is first written (at the latest when the
+    // transaction ends, which sets the length exactly): a call per page saved.
+    if (number >= kMaxPages) return nullptr;
     ++pageCount_;
-    auto page = std::make_unique<CachedPage>();
+    auto page = frame();
+    std::memset(page->bytes, 0, kPageSize);
     page->number = number;
     putU32(page->bytes + kPgKind, kind);
     putU32(page->bytes + kPgNumber, number);
@@ -183,7 +222,7 @@ bool PageStore::beginTransaction() {
 bool PageStore::markChanged(CachedPage* page) {
     if (page->dirty) return true;
     if (!transactionOpen_ && !beginTransaction()) return false;
-    page->dirty = true;
+    cache_.setDirty(page, true);
     if (getU32(page->bytes + kPgTransaction) != transaction_) {
         putU32(page->bytes + kPgTransaction, transaction_);
         putU32(page->bytes + kPgChainNext, chainHead_);
@@ -203,22 +242,48 @@ bool PageStore::setCatalogRoot(uint32_t root) {
     return writeHeaderWords(kHdrCatalogRoot, &root, 1);
 }
 
-bool PageStore::writeBack() {
+bool PageStore::writePages(std::vector<CachedPage*> pages) {
+    std::sort(pages.begin(), pages.end(), [](const CachedPage* a, const CachedPage* b) { return a->number < b->number; });
     // First the journal gets every page about to be overwritten, synced.
-    std::vector<uint8_t> old(kPageSize);
-    bool ok = true;
-    cache_.forEach([&](CachedPage& p) {
-        if (!ok || !p.dirty || !journal_.needs(p.number)) return;
-        ok = file_.readAt(kHeaderSize + p.number * kPageSize, old.data(), kPageSize) &&
-             journal_.save(p.number, old.data());
-    });
-    if (!ok || !journal_.sync()) return false;
-    cache_.forEach([&](CachedPage& p) {
-        if (!ok || !p.dirty) return;
-        ok = file_.writeAt(kHeaderSize + p.number * kPageSize, p.bytes, kPageSize);
-        if (ok) p.dirty = false;
-    });
-    return ok && file_.flush();
+    std::vector<uint8_t> bytes(kWriteBatchPages * kPageSize);
+    bool journaled = false;
+    for (CachedPage* p : pages) {
+        if (!journal_.needs(p->number)) continue;
+        if (!file_.readAt(kHeaderSize + p->number * kPageSize, bytes.data(), kPageSize) ||
+            !journal_.save(p->number, bytes.data()))
+            return false;
+        journaled = true;
+    }
+    if (journaled && !journal_.sync()) return false;
+    // Then the pages, runs of following numbers in one write each.
+    for (size_t i = 0; i < pages.size();) {
+        size_t n = 1;
+        while (i + n < pages.size() && n < kWriteBatchPages && pages[i + n]->number == pages[i]->number + n) ++n;
+        const uint8_t* from = pages[i]->bytes;
+        if (n > 1) {
+            for (size_t k = 0; k < n; ++k) std::memcpy(bytes.data() + k * kPageSize, pages[i + k]->bytes, kPageSize);
+            from = bytes.data();
+        }
+        if (!file_.writeAt(kHeaderSize + pages[i]->number * kPageSize, from, uint32_t(n * kPageSize))) return false;
+        for (size_t k = 0; k < n; ++k) cache_.setDirty(pages[i + k], false);
+        i += n;
+    }
+    return true;
+}
+
+bool PageStore::spill() {
+    // Pinned pages stay: whoever holds them may be half way through a change.
+    if (!transactionOpen_ || cache_.dirtyCount() == 0) return false;
+    std::vector<CachedPage*> pages = cache_.dirtyPages();
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [](const CachedPage* p) { return p->pins > 0; }), pages.end());
+    return !pages.empty() && writePages(std::move(pages));
+}
+
+bool PageStore::writeBack() {
+    if (!writePages(cache_.dirtyPages())) return false;
+    const int64_t length = int64_t(kHeaderSize) + int64_t(pageCount_) * kPageSize;
+    if (file_.size() != length && !file_.setLength(uint32_t(length))) return false;
+    return file_.flush();
 }
 
 bool PageStore::commit() {
@@ -238,13 +303,16 @@ bool PageStore::rollback() {
     if (!transactionOpen_) return true;
     uint32_t current = stampOfTransaction();
     for (uint32_t n = chainHead_; n != kChainEnd;) {
-        CachedPage* p = cache_.find(n);
+        // A page written back early is read again from the file.
+        CachedPage* p = load(n);
         if (!p) break;
         if (p->kind() != kInteriorPage) {
             uint8_t* area = p->area();
             for (uint32_t at = 0; at < p->used(); at += getU16(area + at)) {
                 uint8_t* e = area + at;
                 if (getU24(e + 3) != current) continue;
+                if (!markChanged(p)) return false;
+                p->entriesChanged();
                 e[2] = e[2] == kDeleted ? kLive : kDeleted;
                 e[3] = e[4] = e[5] = 0;
             }

@@ -3,8 +3,13 @@
 // Owns the file, the page cache and the transaction state. Pages are read on
 // first use (checked for a sound layout; a damaged page is refused, never
 // written), changed only after markChanged, and written back at commit,
-// rollback and close, each write-back guarded by the rollback journal. Above
-// this layer nothing touches the file; the B-tree sees only cached pages.
+// rollback and close, each write-back guarded by the rollback journal. The
+// cache holds a budget of pages: when it is full a clean page is given up, and
+// when only changed pages are left they are written back early, inside the
+// transaction, their originals journaled and synced first, so a crash still
+// rolls the file back. Above this layer nothing touches the file; the B-tree
+// sees only cached pages, and a page pointer stays valid only while the page
+// is pinned or until the next load or allocate.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +23,17 @@ namespace rt::db {
 
 class PageStore {
 public:
+    // The cache budget when none is set: RUNTIME_DATABASE_CACHE_PAGES pages
+    // when that variable is set (tests use a few pages), else kDefaultCacheBytes.
+    static constexpr size_t kDefaultCacheBytes = 32u << 20;
+    static size_t defaultCachePages();
+
+    PageStore() : cache_(defaultCachePages()) {}
     ~PageStore() { close(); }
+
+    void setCachePages(size_t pages) { cache_.setCapacity(pages); }
+    size_t cachePages() const { return cache_.capacity(); }
+    size_t pagesInMemory() const { return cache_.size(); }
 
     // Creates a new file holding the header and an empty catalog root (page 0).
     bool create(const std::string& path);
@@ -55,6 +70,13 @@ public:
 
 private:
     bool beginTransaction();
+    // A page frame for a page about to be read or made: a clean page given
+    // up by the cache when it is full, else a new one.
+    std::unique_ptr<CachedPage> frame();
+    // Writes changed pages to the file (originals journaled and synced first); they become clean.
+    bool writePages(std::vector<CachedPage*> pages);
+    // Writes every unpinned changed page early, to make room; true when one was written.
+    bool spill();
     bool writeBack();
     bool writeHeaderWords(uint32_t offset, const uint32_t* words, int count);
     bool validate(const CachedPage& page) const;

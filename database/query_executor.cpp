@@ -153,15 +153,17 @@ SqlError validate(TableSource& source, SelectQuery& q) {
 
 }  // namespace
 
-std::unique_ptr<RowCursor> executeSelect(TableSource& source, const std::string& sql, SqlError* error) {
+std::unique_ptr<RowCursor> executeSelect(TableSource& source, const std::string& sql, SqlError* error,
+                                         uint32_t sortBudget) {
     *error = SqlError();
     SelectQuery q;
     if ((*error = parseSelect(sql, q))) return nullptr;
-    return executeSelect(source, q, error);
+    return executeSelect(source, q, error, sortBudget);
 }
 
-std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& q, SqlError* error) {
+std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& q, SqlError* error, uint32_t sortBudget) {
     *error = SqlError();
+    if (sortBudget < SortCursor::kValueBudget) sortBudget = SortCursor::kValueBudget;
     if ((*error = validate(source, q))) {
         if (error->code < 0) *error = SqlError();  // an unresolved item fails without a message
         return nullptr;
@@ -179,7 +181,7 @@ std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& q, Sq
         int groupColumn = -1;
         if (!q.sortKeys.empty()) {
             join->exposeHidden();
-            input = std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount);
+            input = std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget);
             groupColumn = q.sortKeys.front().column;
         } else {
             input = std::move(join);
@@ -189,7 +191,7 @@ std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& q, Sq
     }
     if (!q.sortKeys.empty()) {
         join->exposeHidden();
-        return std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount);
+        return std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget);
     }
     return join;
 }

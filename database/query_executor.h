@@ -10,9 +10,12 @@
 namespace rt::db {
 
 // Null with *error set for a parse or validation error; null with code 0 when
-// an item cannot be resolved.
-std::unique_ptr<RowCursor> executeSelect(TableSource& source, const std::string& sql, SqlError* error);
-std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& query, SqlError* error);
+// an item cannot be resolved. sortBudget: the value bytes a sort keeps in
+// memory (0: the sort's least).
+std::unique_ptr<RowCursor> executeSelect(TableSource& source, const std::string& sql, SqlError* error,
+                                         uint32_t sortBudget = 0);
+std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& query, SqlError* error,
+                                         uint32_t sortBudget = 0);
 
 // UPDATE and DELETE walk one filtered single-table cursor. *rowsFailed tells
 // that the cursor refused a change (the walk stops there).

@@ -49,8 +49,9 @@ uint32_t valueWidth(uint8_t type, const uint8_t* p, const uint8_t* e) {
     return width <= room ? width : 0;
 }
 
-Value decodeValue(uint8_t type, const uint8_t* p, uint32_t width) {
-    Value v;
+// Fills v (already reset to NULL) with a stored value; writing in place
+// spares a temporary and keeps v's text buffer for reuse.
+void decodeInto(uint8_t type, const uint8_t* p, uint32_t width, Value& v) {
     v.type = type;
     switch (type) {
     case kTypeSmallInt: v.integer = static_cast<int16_t>(getU16(p)); break;
@@ -74,7 +75,14 @@ Value decodeValue(uint8_t type, const uint8_t* p, uint32_t width) {
         break;
     default: v.text.assign(reinterpret_cast<const char*>(p) + 4, width - 4); break;
     }
-    return v;
+}
+
+void resetValue(Value& v) {
+    v.type = kTypeNull;
+    v.integer = 0;
+    v.real = 0;
+    v.parts[0] = v.parts[1] = v.parts[2] = 0;
+    v.text.clear();
 }
 
 template <typename Fn>
@@ -131,16 +139,17 @@ Bytes encodeRecord(uint32_t rowId, const std::vector<Field>& fields) {
 bool decodeRecord(const uint8_t* entry, uint32_t length, std::vector<Field>& fields) {
     fields.clear();
     return walkFields(entry, length, [&](uint8_t column, uint8_t type, const uint8_t* p, uint32_t width) {
-        fields.push_back({column, decodeValue(type, p, width)});
+        fields.push_back({column, Value()});
+        decodeInto(type, p, width, fields.back().value);
         return true;
     });
 }
 
 bool readColumn(const uint8_t* entry, uint32_t length, uint8_t column, Value& out) {
-    out = Value();
+    resetValue(out);
     return walkFields(entry, length, [&](uint8_t c, uint8_t type, const uint8_t* p, uint32_t width) {
         if (c != column) return true;
-        out = decodeValue(type, p, width);
+        decodeInto(type, p, width, out);
         return false;
     });
 }
@@ -205,7 +214,12 @@ void appendStoredKeyPart(uint8_t type, const uint8_t* p, uint32_t width, Bytes& 
     case kTypeVarChar: case kTypeForeignText:
         appendTextKey(p + 4, width - 4, key);
         return;
-    default: appendKeyPart(decodeValue(type, p, width), key); return;
+    default: {
+        Value v;
+        decodeInto(type, p, width, v);
+        appendKeyPart(v, key);
+        return;
+    }
     }
 }
 }  // namespace

@@ -10,6 +10,8 @@
 
 namespace rt::db {
 
+struct Condition;
+
 using ColumnChange = std::pair<int, std::string>;  // 0-based column, new value text
 
 class RowCursor {
@@ -26,6 +28,10 @@ public:
     // For the current row: "table!column" and the primary-key condition that
     // selects the row (empty for a table without key); false when unknown.
     virtual bool columnIdentity(int, std::string&, std::string&) { return false; }
+    // Starts over before the first row with a new condition, as opening the
+    // table again would (a join's inner table, once per outer row); false
+    // when the cursor cannot, and the caller opens the table anew.
+    virtual bool restart(const Condition*) { return false; }
 };
 
 }  // namespace rt::db

@@ -218,6 +218,7 @@ public:
         if (!isIdentifier(s.table)) return err(201, "Invalid table name");
         if (next() != "(") return err(200, "Expecting '('");
         std::vector<std::string> columns;
+        columns.reserve(8);
         std::string t;
         do {
             std::string name = next();
@@ -228,6 +229,7 @@ public:
         if (t != ")") return err(200, "Expecting ')'");
         if (!keywordIs(next(), "values")) return err(200, "Expecting 'VALUES'");
         if (next() != "(") return err(200, "Expecting '('");
+        s.assignments.reserve(columns.size());
         size_t n = 0;
         do {
             std::string v = valueToken();

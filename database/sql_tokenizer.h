@@ -14,6 +14,13 @@ public:
     std::string next();
     // Puts a token back: the remaining text becomes token, one blank, the old rest.
     void putBack(const std::string& token) {
+        if (pos_ > token.size()) {
+            // Written over text already taken, so the rest is not copied.
+            pos_ -= token.size() + 1;
+            text_.replace(pos_, token.size(), token);
+            text_[pos_ + token.size()] = ' ';
+            return;
+        }
         std::string joined = token;
         joined += ' ';
         joined.append(text_, pos_, std::string::npos);

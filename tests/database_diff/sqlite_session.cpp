@@ -43,6 +43,26 @@ std::vector<std::vector<std::string>> SqliteSession::query(const std::string& sq
     if (ok) *ok = good;
     return rows;
 }
+
+size_t SqliteSession::drain(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return 0;
+    size_t rows = 0;
+    volatile double sink = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            switch (sqlite3_column_type(s, i)) {
+            case SQLITE_INTEGER: sink = sink + double(sqlite3_column_int(s, i)); break;
+            case SQLITE_FLOAT: sink = sink + sqlite3_column_double(s, i); break;
+            case SQLITE_NULL: break;
+            default: sink = sink + double(sqlite3_column_bytes(s, i)); sqlite3_column_text(s, i);
+            }
+        }
+        ++rows;
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
 #else
 SqliteSession::SqliteSession() = default;
 SqliteSession::~SqliteSession() = default;
@@ -53,4 +73,5 @@ std::vector<std::vector<std::string>> SqliteSession::query(const std::string&, b
     if (ok) *ok = false;
     return {};
 }
+size_t SqliteSession::drain(const std::string&) { return 0; }
 #endif

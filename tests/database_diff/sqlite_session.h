@@ -15,6 +15,9 @@ public:
     void close();
     bool exec(const std::string& sql);
     std::vector<std::vector<std::string>> query(const std::string& sql, bool* ok = nullptr);
+    // Steps through a query fetching every column in its own type (no text
+    // conversion, nothing kept); the number of rows.
+    size_t drain(const std::string& sql);
     const std::string& lastError() const { return error_; }
 
 private:

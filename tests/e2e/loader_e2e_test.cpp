@@ -50,6 +50,22 @@ TEST(LoaderEndToEnd, AppendedImageRunsWithoutDevelopmentFiles) {
     EXPECT_EQ(e2e::readFile(dir.file("result.txt")), kExpectedResult);
 }
 
+// The runtime, and so every application made from it, may use 4 GB of address
+// space on 64-bit Windows: databases and their caches can grow past 2 GB.
+TEST(LoaderEndToEnd, RuntimeAndAppendedApplicationsAreLargeAddressAware) {
+    for (const std::string& exe : {kRuntime, kImages + "/binding_image.exe"}) {
+        std::string bytes = e2e::readFile(exe);
+        ASSERT_GT(bytes.size(), 0x40u) << exe;
+        uint32_t pe;
+        std::memcpy(&pe, bytes.data() + 0x3C, 4);
+        ASSERT_LT(size_t(pe) + 24, bytes.size()) << exe;
+        ASSERT_EQ(bytes.compare(pe, 4, std::string("PE\0\0", 4)), 0) << exe;
+        uint16_t characteristics;
+        std::memcpy(&characteristics, bytes.data() + pe + 4 + 18, 2);
+        EXPECT_TRUE(characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE) << exe;
+    }
+}
+
 // The second word of the appended copy's "PICKLE" resource: where the resource
 // block begins, right behind the four blocks of the image.
 uint32_t appendedResourceBlockOffset() {

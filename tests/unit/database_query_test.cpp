@@ -328,3 +328,32 @@ TEST_F(DatabaseQuery, SchemaCacheOrdersColumnsByName) {
     EXPECT_EQ(t->keyColumns, std::vector<uint8_t>{0});
 }
 }  // namespace
+
+namespace {
+
+// The inner table of a join is searched afresh for every outer row (its
+// cursor is started over, not kept), so rows added to it, and columns, while
+// the join runs are seen by the outer rows that come after.
+TEST_F(DatabaseQuery, JoinSeesInnerTableChangesMadeWhileItRuns) {
+    SqlError e;
+    auto join = db.select("select s.id, t.title from staff s, dept t where s.dept = t.code", &e);
+    ASSERT_TRUE(join) << e.message;
+    std::vector<std::string> seen;
+    auto take = [&]() {
+        Value id, title;
+        join->columnValue(0, id);
+        join->columnValue(1, title);
+        seen.push_back(valueText(id) + "|" + valueText(title));
+    };
+    ASSERT_TRUE(join->next());
+    take();  // 1|Operations
+    ASSERT_EQ(db.execute("insert into dept (code, title) values ('dev', 'Second dev')").code, 0);
+    ASSERT_TRUE(join->next());
+    take();  // 2 meets both dev rows now
+    ASSERT_EQ(db.execute("alter table dept add extra integer").code, 0);
+    ASSERT_EQ(db.execute("delete from dept where title = 'Operations'").code, 0);
+    while (join->next()) take();
+    EXPECT_EQ(dbtest::joined(seen), "1|Operations;2|Development;2|Second dev;3|Development;3|Second dev");
+}
+
+}  // namespace

@@ -165,6 +165,7 @@ TEST(DatabaseSort, ValuesLargerThanARunBufferSurvive) {
 TEST(DatabaseSort, LargeOrderByUsesTemporaryRuns) {
     DatabaseEngine db;
     ASSERT_TRUE(db.create(dbtest::freshPath("sort.db")));
+    db.store().setCachePages(64);  // a small cache: the sort keeps its least memory
     PrivateTempFolder temp;
     ASSERT_EQ(db.execute("create table t (id integer, name varchar(40), n integer, primary key (id))").code, 0);
     std::mt19937 random(11);
