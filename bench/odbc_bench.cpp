@@ -2,7 +2,9 @@
 // Database object, the "ODBC" data source plug-in, cursor fields read as
 // StringValue) and through plain ODBC calls in this program, over the same
 // server and connection string. Prints seconds for each and the ratio
-// data source / plain ODBC (target at most 1.2). bench/odbc_bench.sh starts a
+// data source / plain ODBC (target at most 1.2). The plain program reads the
+// usual way, SQLFetch and SQLGetData for each value; the read is also set
+// against a plain program that fetches blocks of rows into bound arrays. bench/odbc_bench.sh starts a
 // private PostgreSQL server and sets ODBC_BENCH_CONNECTION.
 #include <windows.h>
 
@@ -12,9 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <tuple>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench_clock.h"
 #include "database/database_entry_points.h"
@@ -76,6 +78,36 @@ struct Plain {
         commit();  // ends the read's transaction, as the data source's cursor leaves none open either
         return n;
     }
+    // The same, the way a program tuned for speed reads: every column bound
+    // as text to column-wise arrays, a block of rows per SQLFetch.
+    size_t readBlocks(const char* sql) {
+        constexpr SQLULEN kRows = 256;
+        constexpr SQLLEN kWidth = 64;
+        size_t n = 0;
+        SQLULEN fetched = 0;
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRows), 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        SQLExecDirect(stmt, (SQLCHAR*)sql, SQL_NTS);
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt, &columns);
+        std::vector<char> values(size_t(columns) * kRows * kWidth);
+        std::vector<SQLLEN> lengths(size_t(columns) * kRows);
+        for (SQLSMALLINT c = 0; c < columns; ++c)
+            SQLBindCol(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR, &values[size_t(c) * kRows * kWidth], kWidth,
+                       &lengths[size_t(c) * kRows]);
+        while (SQL_SUCCEEDED(SQLFetch(stmt)))
+            for (SQLSMALLINT c = 0; c < columns; ++c)
+                for (SQLULEN r = 0; r < fetched; ++r) {
+                    SQLLEN length = lengths[size_t(c) * kRows + r];
+                    n += size_t(length > 0 ? length : 0);
+                }
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQLFreeStmt(stmt, SQL_UNBIND);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        commit();
+        return n;
+    }
 };
 
 // ---- through the runtime ----
@@ -94,15 +126,13 @@ struct Ours {
     }
 };
 
-// The two sides take turns, so that a busy moment of the machine falls on
-// both alike; the best run of each counts.
-std::pair<double, double> alternating(int runs, const std::function<void()>& ours, const std::function<void()>& plain) {
-    double a = 1e30, b = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        a = std::min(a, bench::bestOf(1, ours));
-        b = std::min(b, bench::bestOf(1, plain));
-    }
-    return {a, b};
+// The sides take turns, so that a busy moment of the machine falls on all
+// alike; the best run of each counts.
+std::vector<double> alternating(int runs, const std::vector<std::function<void()>>& sides) {
+    std::vector<double> best(sides.size(), 1e30);
+    for (int i = 0; i < runs; ++i)
+        for (size_t s = 0; s < sides.size(); ++s) best[s] = std::min(best[s], bench::bestOf(1, sides[s]));
+    return best;
 }
 
 void report(const char* what, double ours, double plain) {
@@ -153,11 +183,15 @@ int main() {
         for (int i = 0; i < kInserts; ++i) plain.exec(insertText(i));
         plain.commit();
     };
-    auto [a, b] = alternating(5, insertsOurs, insertsPlain);
-    report("10,000 inserts, one commit", a, b);
-    std::tie(a, b) = alternating(7, [&] { sink = ours.read("select id, name, price, qty from big"); },
-                                 [&] { sink = plain.read("select id, name, price, qty from big"); });
-    report("100,000-row read, 4 columns", a, b);
+    std::vector<double> t = alternating(5, {insertsOurs, insertsPlain});
+    report("10,000 inserts, one commit", t[0], t[1]);
+    const char* select = "select id, name, price, qty from big";
+    t = alternating(7, {[&] { sink = ours.read(select); }, [&] { sink = plain.read(select); },
+                        [&] { sink = plain.readBlocks(select); }});
+    report("100,000-row read, 4 columns", t[0], t[1]);
+    // Not the target: against a plain program that fetches blocks of rows
+    // (the data source does so too where the driver allows it).
+    report("  the same against block fetches", t[0], t[2]);
     plain.commit();
     ours.exec("drop table ins");
     ours.exec("drop table big");

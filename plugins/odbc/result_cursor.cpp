@@ -93,6 +93,10 @@ ResultCursor::ResultCursor(Connection& connection, SQLHSTMT statement, std::stri
         if (c.baseColumn.empty()) c.baseColumn = c.name;
         columns_.push_back(std::move(c));
     }
+    std::vector<RowBlock::Shape> shapes;
+    for (const Column& c : columns_) shapes.push_back({c.sqlType, c.size});
+    block_ = RowBlock::bind(connection_, stmt_, shapes);
+    if (block_) return;
     row_.resize(columns_.size());
     bindFixedColumns();
 }
@@ -188,25 +192,6 @@ const std::string& ResultCursor::columnName(int32_t column) const {
     return column >= 0 && column < columnCount() ? columns_[size_t(column)].name : none;
 }
 
-bool ResultCursor::readText(SQLUSMALLINT position, SQLSMALLINT cType, std::string& out, bool* isNull) {
-    out.clear();
-    char buffer[4096];
-    for (;;) {
-        SQLLEN indicator = 0;
-        SQLRETURN r = SQLGetData(stmt_, position, cType, buffer, sizeof buffer, &indicator);
-        if (r == SQL_NO_DATA) return true;
-        if (!SQL_SUCCEEDED(r)) return connection_.fail(SQL_HANDLE_STMT, stmt_, "Reading a value");
-        if (indicator == SQL_NULL_DATA) {
-            *isNull = true;
-            return true;
-        }
-        size_t room = cType == SQL_C_CHAR ? sizeof buffer - 1 : sizeof buffer;
-        size_t got = indicator == SQL_NO_TOTAL || size_t(indicator) > room ? room : size_t(indicator);
-        out.append(buffer, got);
-        if (r == SQL_SUCCESS) return true;  // SQL_SUCCESS_WITH_INFO: more to come
-    }
-}
-
 bool ResultCursor::readCell(int32_t column, Cell& cell) {
     const SQLUSMALLINT position = SQLUSMALLINT(column + 1);
     const Column& c = columns_[size_t(column)];
@@ -261,7 +246,7 @@ bool ResultCursor::readCell(int32_t column, Cell& cell) {
     case kBoolean: { uint8_t x; return fixed(SQL_C_BIT, &x, 1); }
     default: {
         bool isNull = false;
-        if (!readText(position, cell.type == kLongVarBinary ? SQL_C_BINARY : SQL_C_CHAR, cell.bytes, &isNull))
+        if (!readWholeValue(connection_, stmt_, position, cell.type == kLongVarBinary ? SQL_C_BINARY : SQL_C_CHAR, cell.bytes, &isNull))
             return false;
         if (isNull) cell.type = kNull;
         return true;
@@ -272,6 +257,7 @@ bool ResultCursor::readCell(int32_t column, Cell& cell) {
 bool ResultCursor::next() {
     onRow_ = false;
     if (!stmt_) return false;
+    if (block_) return onRow_ = block_->next() > 0;
     SQLRETURN r = SQLFetch(stmt_);
     if (r == SQL_NO_DATA) return false;
     if (!SQL_SUCCEEDED(r)) return connection_.fail(SQL_HANDLE_STMT, stmt_, "Fetching a row");
@@ -284,6 +270,7 @@ bool ResultCursor::next() {
 }
 
 void ResultCursor::value(int32_t column, const void** bytes, int32_t* type, int32_t* length) const {
+    if (block_ && onRow_) return block_->value(column, bytes, type, length);
     static const Cell none;
     const Cell& cell = onRow_ && column >= 0 && column < columnCount() ? row_[size_t(column)] : none;
     *bytes = cell.bytes.data();
@@ -291,9 +278,12 @@ void ResultCursor::value(int32_t column, const void** bytes, int32_t* type, int3
     *length = int32_t(cell.bytes.size());
 }
 
-std::string ResultCursor::cellText(const Cell& cell) const {
-    const char* b = cell.bytes.data();
-    switch (cell.type) {
+std::string ResultCursor::valueText(int32_t column) const {
+    const void* bytes = nullptr;
+    int32_t type = kNull, length = 0;
+    value(column, &bytes, &type, &length);
+    const char* b = static_cast<const char*>(bytes);
+    switch (type) {
     case kSmallInt: { int16_t x; std::memcpy(&x, b, 2); return std::to_string(x); }
     case kInteger: { int32_t x; std::memcpy(&x, b, 4); return std::to_string(x); }
     case kFloat: { float x; std::memcpy(&x, b, 4); return numberText(x); }
@@ -302,11 +292,12 @@ std::string ResultCursor::cellText(const Cell& cell) const {
         uint16_t p[3];
         std::memcpy(p, b, 6);
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, cell.type == kDate ? "%04u-%02u-%02u" : "%02u:%02u:%02u", p[0], p[1], p[2]);
+        std::snprintf(buffer, sizeof buffer, type == kDate ? "%04u-%02u-%02u" : "%02u:%02u:%02u", p[0], p[1], p[2]);
         return buffer;
     }
     case kBoolean: return b[0] ? "1" : "0";
-    default: return cell.bytes;
+    case kNull: return {};
+    default: return std::string(b, size_t(length));
     }
 }
 
@@ -387,7 +378,7 @@ bool ResultCursor::deleteRow() {
         return false;
     }
     std::vector<std::pair<int32_t, std::string>> values;
-    for (int32_t k : keys_) values.emplace_back(k, cellText(row_[size_t(k)]));
+    for (int32_t k : keys_) values.emplace_back(k, valueText(k));
     return runWithParameters("DELETE FROM " + quoted(table_) + " WHERE " + keyCondition(), values);
 }
 
@@ -410,7 +401,7 @@ bool ResultCursor::updateRow(const ColumnChange* changes) {
         values.emplace_back(c->column, text(c->value));
     }
     if (set.empty()) return true;
-    for (int32_t k : keys_) values.emplace_back(k, cellText(row_[size_t(k)]));
+    for (int32_t k : keys_) values.emplace_back(k, valueText(k));
     return runWithParameters("UPDATE " + quoted(table_) + " SET " + set + " WHERE " + keyCondition(), values);
 }
 
@@ -420,7 +411,7 @@ bool ResultCursor::identity(int32_t column, std::string& name, std::string& iden
     identity.clear();
     for (int32_t k : keys_) {
         if (!identity.empty()) identity += " and ";
-        std::string v = cellText(row_[size_t(k)]);
+        std::string v = valueText(k);
         std::string literal;
         for (char c : v) literal += c == '\'' ? std::string("''") : std::string(1, c);
         identity += columns_[size_t(k)].baseColumn + "='" + literal + "'";

@@ -4,10 +4,12 @@
 // row edits: delete row and update row by that key.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "odbc_connection.h"
+#include "row_block.h"
 #include "runtime_interface.h"
 
 namespace odbcsource {
@@ -51,20 +53,21 @@ private:
     void bindFixedColumns();
     bool readCell(int32_t column, Cell& cell);
     void boundCell(const Column& c, Cell& cell) const;
-    bool readText(SQLUSMALLINT position, SQLSMALLINT cType, std::string& out, bool* isNull);
     // Finds the table and its key columns in the result, once.
     bool editable();
     std::string quoted(const std::string& name);
     std::string keyCondition();
     // Runs SQL whose parameters are the texts of the given result columns' values.
     bool runWithParameters(const std::string& sql, const std::vector<std::pair<int32_t, std::string>>& values);
-    std::string cellText(const Cell& cell) const;
+    // The current row's value of a column as text (for key parameters).
+    std::string valueText(int32_t column) const;
 
     Connection& connection_;
     SQLHSTMT stmt_;
     std::string sql_;
     std::vector<Column> columns_;
     std::vector<Cell> row_;
+    std::unique_ptr<RowBlock> block_;  // when every column could be bound: rows a block at a time
     bool onRow_ = false;
     int editState_ = 0;  // 0 unknown, 1 editable, -1 not
     std::string table_;

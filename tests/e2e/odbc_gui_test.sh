@@ -73,6 +73,11 @@ missing dsn: nil
 missing dsn: set [IM002]
 bad driver: nil
 bad driver: set [01000]
+notes: none 
+note: 1|1500|same|abc
+note: 2|0|differs|de
+note: 3|0|same|
+note: 4|1600|same|f
 list rows: 3
 list: Desk|120
 list: Arm'chair|50

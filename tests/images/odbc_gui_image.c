@@ -42,6 +42,19 @@ IMAGE_STRING(priceField, "price");
 IMAGE_STRING(newName, "Arm'chair");
 IMAGE_STRING(newPrice, "50");
 IMAGE_STRING(itemsTable, "items");
+/* Texts longer than a bound column's buffer, and longer than SQLite's declared
+ * width, among short and NULL ones in the same fetched block. */
+#define TEXT10 "0123456789"
+#define TEXT100 TEXT10 TEXT10 TEXT10 TEXT10 TEXT10 TEXT10 TEXT10 TEXT10 TEXT10 TEXT10
+#define TEXT1500 TEXT100 TEXT100 TEXT100 TEXT100 TEXT100 TEXT100 TEXT100 TEXT100 TEXT100 TEXT100 \
+    TEXT100 TEXT100 TEXT100 TEXT100 TEXT100
+IMAGE_STRING(createNotes, "create table notes (id integer, body varchar(2000), tag varchar(3))");
+IMAGE_STRING(note1, "insert into notes (id, body, tag) values (1, '" TEXT1500 "', 'abc')");
+IMAGE_STRING(note2, "insert into notes (id, body, tag) values (2, 'short', 'de')");
+IMAGE_STRING(note3, "insert into notes (id, body, tag) values (3, NULL, NULL)");
+IMAGE_STRING(note4, "insert into notes (id, body, tag) values (4, '" TEXT1500 TEXT100 "', 'f')");
+IMAGE_STRING(selectNotes, "select id, body, tag from notes order by id");
+IMAGE_STRING(dropNotes, "drop table notes");
 IMAGE_STRING(dbmsName, "DBMS");
 IMAGE_ITEM_DATABASE(server_item, "ODBC\001DSN=rt_e2e", 0, 0);
 IMAGE_ITEM_DATABASE(missing_dsn_item, "ODBC\001DSN=rt_no_such_dsn", 0, 0);
@@ -97,6 +110,47 @@ static void say_error(void* db, const char* label) {
     out_text(report, "\n");
     out_line(report, "message", text);
     RuntimeUnlockString(m);
+}
+
+/* Each note's id, text length, whether the text is the one inserted, and tag. */
+static void long_texts(void* db) {
+    void* cursor;
+    databaseSQLExecute(db, &createNotes);
+    databaseSQLExecute(db, &note1);
+    databaseSQLExecute(db, &note2);
+    databaseSQLExecute(db, &note3);
+    databaseSQLExecute(db, &note4);
+    databaseCommit(db);
+    say_error(db, "notes");
+    cursor = databaseSQLSelect(db, &selectNotes);
+    while (cursor && !cursorEOFGetter(cursor, 0)) {
+        void* fields[3];
+        StringValue* v[3];
+        int i, n;
+        const char* body;
+        for (i = 0; i < 3; ++i) {
+            fields[i] = cursorGetFieldByIndex(cursor, i + 1);
+            v[i] = cursorFieldStringValueGetter(fields[i], 0);
+        }
+        body = v[1] ? StringToCString(v[1]) : "";
+        for (n = 0; body[n]; ++n)
+            if (body[n] != TEXT10[n % 10]) break;
+        out_text(report, "note: ");
+        out_text(report, v[0] ? StringToCString(v[0]) : "");
+        out_text(report, "|");
+        out_int(report, n);
+        out_text(report, body[n] ? "|differs|" : "|same|");
+        out_text(report, v[2] ? StringToCString(v[2]) : "");
+        out_text(report, "\n");
+        for (i = 0; i < 3; ++i) {
+            RuntimeUnlockString(v[i]);
+            RuntimeUnlockObject(fields[i]);
+        }
+        cursorMoveNext(cursor);
+    }
+    RuntimeUnlockObject(cursor);
+    databaseSQLExecute(db, &dropNotes);
+    databaseCommit(db);
 }
 
 static void edit_through_cursors(void* db) {
@@ -187,6 +241,7 @@ static void on_window_open(void* w) {
     dump(other, &selectItems, "bad driver");
     say_error(other, "bad driver");
     RuntimeUnlockObject(other);
+    long_texts(db);
 
     query = RuntimeControlFetch(w, &query_name);
     list = RuntimeControlFetch(w, &rows_name);
