@@ -42,19 +42,10 @@ void memOutOfMemory() {
     ExitProcess(0);
 }
 
-void* memAllocate(int size) {
-    if (size <= 0) return nullptr;
-    int c = sizeClassOf(size);
-    if (c > kSizeClasses) {
-        void* block;
-        {
-            LockGuard lock;
-            block = std::malloc(static_cast<size_t>(size));
-        }
-        if (!block) memOutOfMemory();
-        return block;
-    }
-    LockGuard lock;
+namespace {
+
+// The small-block path with the global lock already held.
+void* allocateSmallLocked(int c, int size) {
     bytesInUse += size;
     if (FreeBlock* b = freeLists[c]) {
         freeLists[c] = b->next;
@@ -77,10 +68,20 @@ void* memAllocate(int size) {
     return block;
 }
 
-void memFree(void* block, int size) {
-    if (!block || size <= 0) return;
+// Any size (above 0) with the global lock already held.
+void* allocateLocked(int size) {
     int c = sizeClassOf(size);
-    LockGuard lock;
+    if (c <= kSizeClasses) return allocateSmallLocked(c, size);
+    void* block = std::malloc(static_cast<size_t>(size));
+    if (!block) {
+        LeaveCriticalSection(&globalLock);
+        memOutOfMemory();
+    }
+    return block;
+}
+
+void freeLocked(void* block, int size) {
+    int c = sizeClassOf(size);
     if (c > kSizeClasses) {
         std::free(block);
         return;
@@ -89,6 +90,33 @@ void memFree(void* block, int size) {
     auto* b = static_cast<FreeBlock*>(block);
     b->next = freeLists[c];
     freeLists[c] = b;
+}
+
+}  // namespace
+
+void* memAllocate(int size) {
+    if (size <= 0) return nullptr;
+    LockGuard lock;
+    return allocateLocked(size);
+}
+
+void memFree(void* block, int size) {
+    if (!block || size <= 0) return;
+    LockGuard lock;
+    freeLocked(block, size);
+}
+
+// A string value is a record and its buffer: one turn of the lock for both.
+void memAllocateTwo(int firstSize, void** first, int secondSize, void** second) {
+    LockGuard lock;
+    *first = firstSize > 0 ? allocateLocked(firstSize) : nullptr;
+    *second = secondSize > 0 ? allocateLocked(secondSize) : nullptr;
+}
+
+void memFreeTwo(void* first, int firstSize, void* second, int secondSize) {
+    LockGuard lock;
+    if (first && firstSize > 0) freeLocked(first, firstSize);
+    if (second && secondSize > 0) freeLocked(second, secondSize);
 }
 
 void* memAllocateZeroed(int size) {

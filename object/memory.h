@@ -26,6 +26,10 @@ void leaveGlobalLock();
 // Null for size <= 0. Never returns null otherwise: exhaustion ends the process.
 void* memAllocate(int size);
 void memFree(void* block, int size);
+// Two blocks under one turn of the lock, in the order given (as two calls of
+// memAllocate / memFree would, only cheaper).
+void memAllocateTwo(int firstSize, void** first, int secondSize, void** second);
+void memFreeTwo(void* first, int firstSize, void* second, int secondSize);
 // A heap block of size bytes, all zero.
 void* memAllocateZeroed(int size);
 

@@ -21,11 +21,14 @@ StringValue* strDuplicate(const StringValue* s) { return strMake(s->buffer + 1, 
 
 StringValue* strMake(const void* bytes, int n) {
     if (n <= 0) return nullptr;
-    auto* s = static_cast<StringValue*>(memAllocate(sizeof(StringValue)));
+    void* record;
+    void* buffer;
+    memAllocateTwo(sizeof(StringValue), &record, n + 2, &buffer);
+    auto* s = static_cast<StringValue*>(record);
     s->refCount = 1;
     s->length = n;
     s->capacity = n + 2;
-    s->buffer = static_cast<uint8_t*>(memAllocate(n + 2));
+    s->buffer = static_cast<uint8_t*>(buffer);
     s->buffer[0] = static_cast<uint8_t>(n > 255 ? 255 : n);
     if (bytes) std::memcpy(s->buffer + 1, bytes, static_cast<size_t>(n));
     s->buffer[n + 1] = 0;
@@ -45,8 +48,7 @@ void strLock(StringValue* s) {
 void strUnlock(StringValue* s) {
     if (!s) return;
     if (countDown(&s->refCount)) {
-        memFree(s->buffer, s->capacity);
-        memFree(s, sizeof(StringValue));
+        memFreeTwo(s->buffer, s->capacity, s, sizeof(StringValue));
     }
 }
 

@@ -61,6 +61,31 @@ TEST_F(MemoryTest, CheckedBlocksCarrySizeAndTag) {
     EXPECT_NE(a, b);
 }
 
+TEST_F(MemoryTest, PairsBehaveAsTwoSingleCalls) {
+    // A record and a buffer as a string value takes them, small and large:
+    // the same blocks come back and the count of bytes in use is the same.
+    for (int second : {7, 252, 253, 5000}) {
+        int64_t before = rt::memBytesInUse();
+        void *a, *b;
+        rt::memAllocateTwo(16, &a, second, &b);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(a, b);
+        EXPECT_EQ(rt::memBytesInUse(), before + 16 + (second <= 252 ? second : 0)) << second;
+        static_cast<char*>(b)[second - 1] = 1;
+        rt::memFreeTwo(b, second, a, 16);
+        EXPECT_EQ(rt::memBytesInUse(), before) << second;
+        EXPECT_EQ(rt::memFreeListRepeats(), 0);
+        void* again = rt::memAllocate(16);
+        EXPECT_EQ(again, a) << "a freed 16-byte block is the next one handed out";
+        rt::memFree(again, 16);
+    }
+    void *none = &none, *one;
+    rt::memAllocateTwo(0, &none, 4, &one);
+    EXPECT_EQ(none, nullptr);
+    rt::memFreeTwo(nullptr, 0, one, 4);
+}
+
 TEST_F(MemoryTest, ZeroedBlocksAreZero) {
     auto* p = static_cast<unsigned char*>(rt::memAllocateZeroed(1000));
     for (int i = 0; i < 1000; ++i) ASSERT_EQ(p[i], 0);
