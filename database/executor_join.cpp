@@ -1,5 +1,7 @@
 #include "database/executor_join.h"
 
+#include <cstdio>
+
 #include "database/text_values.h"
 #include "object/string_value.h"
 
@@ -7,7 +9,7 @@ namespace rt::db {
 
 JoinCursor::JoinCursor(TableSource& source, const SelectQuery& query)
     : source_(source), hidden_(query.hiddenCount), condition_(query.condition) {
-    for (const auto& t : query.tables) slots_.push_back({t, nullptr});
+    for (const auto& t : query.tables) slots_.push_back({t, nullptr, nullptr});
     for (const auto& item : query.items) items_.push_back({item});
 }
 
@@ -80,11 +82,90 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
     return nullptr;
 }
 
+ConditionPtr JoinCursor::templateFor(size_t k, const ConditionPtr& node, std::vector<Parameter>& params) {
+    if (!node) return nullptr;
+    if (node->isConnective()) {
+        auto l = templateFor(k, node->left, params);
+        auto r = templateFor(k, node->rightSide, params);
+        if (!l && !r) return nullptr;
+        if (!l || !r) return node->op == kOpAnd ? (l ? l : r) : nullptr;
+        auto c = std::make_shared<Condition>();
+        c->op = node->op;
+        c->left = l;
+        c->rightSide = r;
+        return c;
+    }
+    const std::string& leftTable = node->leftQualifier.empty() ? node->leftResolved : node->leftQualifier;
+    int leftIndex = tableIndex(leftTable);
+    if (leftIndex == int(k)) {
+        if (!node->rightIsColumn) return node;
+        int rightIndex = node->rightQualifier.empty() ? -1 : tableIndex(node->rightQualifier);
+        if (rightIndex < 0 || rightIndex >= int(k)) return nullptr;
+        auto c = std::make_shared<Condition>(*node);
+        c->rightIsColumn = false;
+        params.push_back({c.get(), node->op, size_t(rightIndex), node->right});
+        return c;
+    }
+    if (node->rightIsColumn && !node->rightQualifier.empty() && tableIndex(node->rightQualifier) == int(k) &&
+        leftIndex >= 0 && leftIndex < int(k)) {
+        static const int mirrored[] = {0, 2, 1, 4, 3, 5, 6, 7, 8, 9};
+        auto c = std::make_shared<Condition>();
+        c->op = node->op <= kOpIsNotNull ? mirrored[node->op] : node->op;
+        c->leftColumn = node->right;
+        c->leftQualifier = slots_[k].ref.queryName;
+        params.push_back({c.get(), c->op, size_t(leftIndex), node->leftColumn});
+        return c;
+    }
+    return nullptr;
+}
+
+bool JoinCursor::fillParameters(Slot& slot) {
+    for (Parameter& p : slot.params) {
+        RowCursor* outer = slots_[p.table].cursor.get();
+        if (!outer) return false;
+        if (p.positionOf != outer) {
+            // The outer table was opened anew: find the column again.
+            p.position = -1;
+            for (int i = 0; i < outer->columnCount() && p.position < 0; ++i)
+                if (nameEqual(outer->columnName(i), p.column)) p.position = i;
+            p.positionOf = outer;
+        }
+        if (p.position < 0) return false;
+        outer->columnValue(p.position, parameterValue_);
+        Condition& leaf = *p.leaf;
+        // A comparison with an outer row's NULL holds for no row (NULL equals nothing).
+        leaf.op = parameterValue_.isNull() ? int(kOpNever) : p.op;
+        leaf.rightIsInteger = parameterValue_.type == kTypeSmallInt || parameterValue_.type == kTypeInteger;
+        if (leaf.rightIsInteger) {
+            leaf.rightInteger = parameterValue_.integer;
+            // The text form too, for engines that read the literal as text.
+            char buffer[16];
+            leaf.right.assign(buffer, size_t(std::snprintf(buffer, sizeof buffer, "%ld", long(parameterValue_.integer))));
+        } else {
+            leaf.right = valueText(parameterValue_);
+        }
+    }
+    return true;
+}
+
 bool JoinCursor::openTable(size_t k) {
-    ConditionPtr c = conditionFor(k, condition_);
     Slot& slot = slots_[k];
-    if (slot.spent && slot.spent->restart(c.get())) slot.cursor = std::move(slot.spent);
-    else slot.cursor = source_.openTable(slot.ref.tableName, {"*"}, c.get());
+    if (!slot.prepared) {
+        slot.prepared = true;
+        slot.pushed = templateFor(k, condition_, slot.params);
+    }
+    ConditionPtr fallback;
+    const Condition* c = slot.pushed.get();
+    if (!fillParameters(slot)) {
+        fallback = conditionFor(k, condition_);
+        c = fallback.get();
+    }
+    if (slot.spent && slot.spent->restart(c)) {
+        // Started over: the same columns, so the items stay bound.
+        slot.cursor = std::move(slot.spent);
+        return true;
+    }
+    slot.cursor = source_.openTable(slot.ref.tableName, {"*"}, c);
     slot.spent.reset();
     RowCursor* cursor = slot.cursor.get();
     if (!cursor) return false;

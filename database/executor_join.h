@@ -23,12 +23,27 @@ public:
     void exposeHidden() { exposeHidden_ = true; }
 
 private:
+    // A comparison leaf of an inner table's condition whose literal is a
+    // column of an outer table's current row.
+    struct Parameter {
+        Condition* leaf;
+        int op;  // the comparison; the leaf holds kOpNever while the outer value is NULL
+        size_t table;
+        std::string column;
+        int position = -1;  // in the outer cursor's columns, found on first use
+        const RowCursor* positionOf = nullptr;  // the cursor the position belongs to
+    };
     struct Slot {
         TableRef ref;
         std::unique_ptr<RowCursor> cursor;
         // An inner table's cursor once it ran out, started over for the next
         // outer row instead of opening the table again.
         std::unique_ptr<RowCursor> spent;
+        // The conditions pushed down to this table, made once; each outer row
+        // writes its values into the parameter leaves (kept in `params`).
+        bool prepared = false;
+        ConditionPtr pushed;
+        std::vector<Parameter> params;
     };
     struct BoundItem {
         SelectItem item;
@@ -39,6 +54,11 @@ private:
     bool advance(size_t k);
     bool openTable(size_t k);
     ConditionPtr conditionFor(size_t k, const ConditionPtr& node);
+    // conditionFor with the outer values left as parameters.
+    ConditionPtr templateFor(size_t k, const ConditionPtr& node, std::vector<Parameter>& params);
+    // Writes the current outer values into the slot's parameters; false when
+    // one cannot be read (conditionFor then decides).
+    bool fillParameters(Slot& slot);
     bool currentText(size_t table, const std::string& column, std::string& text, bool* isNull);
     int tableIndex(const std::string& queryName) const;
 
@@ -48,6 +68,7 @@ private:
     int hidden_ = 0;
     ConditionPtr condition_;
     bool exposeHidden_ = false;
+    Value parameterValue_;  // an outer value being written into a parameter, kept for its buffer
 };
 
 }  // namespace rt::db

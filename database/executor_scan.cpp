@@ -45,22 +45,38 @@ bool ordered(int op, int cmp) {
 
 template <typename T> int three(T a, T b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-std::unique_ptr<BoundCondition> bind(const TableSchema& t, const Condition* c, bool* ok) {
-    if (!c) return nullptr;
-    auto b = std::make_unique<BoundCondition>();
+// Binds a condition into a tree of bound nodes, reusing the nodes already
+// there (a cursor started over for the next outer row of a join binds a
+// condition of the same shape each time, without allocating).
+void bindInto(std::unique_ptr<BoundCondition>& b, const TableSchema& t, const Condition* c, bool* ok) {
+    if (!c) {
+        b.reset();
+        return;
+    }
+    if (!b) b = std::make_unique<BoundCondition>();
     b->op = c->op;
     if (c->isConnective()) {
-        b->left = bind(t, c->left.get(), ok);
-        b->right = bind(t, c->rightSide.get(), ok);
-        return b;
+        bindInto(b->left, t, c->left.get(), ok);
+        bindInto(b->right, t, c->rightSide.get(), ok);
+        return;
     }
-    if (c->op == kOpNever) return b;
-    b->columnName = c->leftColumn;
-    b->column = t.column(c->leftColumn);
+    b->left.reset();
+    b->right.reset();
+    if (c->op == kOpNever) return;
+    if (!b->column || !nameEqual(b->columnName, c->leftColumn)) {
+        b->columnName = c->leftColumn;
+        b->column = t.column(c->leftColumn);
+    }
     b->literal = c->right;
     if (!b->column) *ok = false;
-    else if (b->column->type == kTypeSmallInt || b->column->type == kTypeInteger) b->literalInteger = textToInteger(b->literal);
+    else if (b->column->type == kTypeSmallInt || b->column->type == kTypeInteger)
+        b->literalInteger = c->rightIsInteger ? c->rightInteger : textToInteger(b->literal);
     else if (b->column->type == kTypeFloat || b->column->type == kTypeDouble) b->literalNumber = textToNumber(b->literal);
+}
+
+std::unique_ptr<BoundCondition> bind(const TableSchema& t, const Condition* c, bool* ok) {
+    std::unique_ptr<BoundCondition> b;
+    bindInto(b, t, c, ok);
     return b;
 }
 
@@ -140,10 +156,14 @@ bool TableCursor::restart(const Condition* condition) {
         live->columns.size() != schema_.columns.size())
         return false;
     bool ok = true;
-    auto bound = bind(schema_, condition, &ok);
-    if (!ok) return false;
+    bindInto(condition_, schema_, condition, &ok);
+    if (!ok) {
+        // A condition naming an unknown column: the caller opens the table
+        // anew and reports it; the cursor is not used again.
+        condition_.reset();
+        return false;
+    }
     close();
-    condition_ = std::move(bound);
     tree_->rewind();
     seekKey_.clear();
     sought_ = false;
@@ -214,7 +234,7 @@ void TableCursor::findSeekKey() {
             pending.push_back(c->right.get());
         } else if (c->op == kOpEqual && c->column == key) {
             seekKey_.clear();
-            appendKeyPart(Value::ofInteger(textToInteger(c->literal)), seekKey_);
+            appendKeyPart(Value::ofInteger(c->literalInteger), seekKey_);
             return;
         }
     }

@@ -21,6 +21,10 @@ struct Condition {
     std::string leftColumn, leftQualifier, leftResolved;
     bool rightIsColumn = false;
     std::string right, rightQualifier;
+    // The right literal as an integer when it was made from an integer value
+    // (a join's outer row), so that binding need not parse the text again.
+    bool rightIsInteger = false;
+    int32_t rightInteger = 0;
     // Connective
     std::shared_ptr<Condition> left, rightSide;
 
