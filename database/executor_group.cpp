@@ -13,9 +13,11 @@ bool GroupCursor::next() {
         inputOnRow_ = input_->next();
     }
     if (!inputOnRow_) return onRow_ = false;
-    Value group;
+    Value& group = groupValue_;
+    Bytes& groupBytes = groupBytes_;
+    group = Value();
     if (groupColumn_ >= 0) input_->columnValue(groupColumn_, group);
-    Bytes groupBytes;
+    groupBytes.clear();
     encodeValue(group, groupBytes);
     for (size_t i = 0; i < outputs_.size(); ++i) {
         Output& o = outputs_[i];
@@ -26,9 +28,11 @@ bool GroupCursor::next() {
     }
     while (inputOnRow_) {
         if (groupColumn_ >= 0) {
-            Value v;
+            // The buffers are kept from row to row: no allocation per row.
+            Value& v = rowValue_;
+            Bytes& bytes = rowBytes_;
             input_->columnValue(groupColumn_, v);
-            Bytes bytes;
+            bytes.clear();
             encodeValue(v, bytes);
             if (v.type != group.type || bytes != groupBytes) break;
         }

@@ -33,6 +33,8 @@ private:
     std::vector<SelectItem> items_;
     std::vector<Output> outputs_;
     int groupColumn_;
+    Value groupValue_, rowValue_;  // the group's value and a row's, encoded below to compare
+    Bytes groupBytes_, rowBytes_;
     bool started_ = false;
     bool inputOnRow_ = false;
     bool onRow_ = false;

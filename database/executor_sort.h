@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "database/row_cursor.h"
+#include "database/sort_keys.h"
 #include "database/sort_run.h"
 #include "database/sql_ast.h"
 
@@ -60,7 +61,8 @@ private:
         int level = 0;  // a run of level n holds the rows of kMergeFanIn^n lists
     };
 
-    int compareRows(const SortRow& a, const SortRow& b) const;
+    // From the `from`th compared column on.
+    int compareRows(const SortRow& a, const SortRow& b, size_t from = 0) const;
     void take(SortRow row);
     void sortList();
     // Writes the list out as a run and merges equal runs; false leaves the list
@@ -91,6 +93,7 @@ private:
 
     std::vector<SortKey> keys_;
     std::vector<int> tieColumns_;  // the columns that are not sort keys, in order
+    std::vector<ComparedColumn> order_;  // the sort keys, then the tie columns
     std::vector<std::string> names_;
     int hidden_;
     uint32_t budget_;
