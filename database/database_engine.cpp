@@ -112,6 +112,7 @@ bool DatabaseEngine::tableColumns(const std::string& table, std::vector<std::str
     const TableSchema* schema = tables_.find(table);
     if (!schema) return false;
     names.clear();
+    names.reserve(schema->columns.size());
     for (const auto& c : schema->columns) names.push_back(c.name);
     return true;
 }

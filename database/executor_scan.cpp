@@ -130,6 +130,7 @@ std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string
     bool ok = true;
     cursor->condition_ = bind(*schema, condition, &ok);
     if (!ok) return nullptr;
+    cursor->columns_.reserve(columns.size() == 1 && columns[0] == "*" ? schema->columns.size() : columns.size());
     for (const auto& name : columns) {
         if (name == "*") {
             for (const auto& c : schema->columns) cursor->columns_.push_back(&c);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "database/sort_keys.h"
 #include "database/text_values.h"
 
 namespace rt::db {
@@ -36,8 +35,6 @@ SortCursor::SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> ke
                 keys_.end());
     for (int i = 0; i < n; ++i)
         if (std::none_of(keys_.begin(), keys_.end(), [i](const SortKey& k) { return k.column == i; })) tieColumns_.push_back(i);
-    for (const SortKey& k : keys_) order_.push_back({k.column, k.descending});
-    for (int i : tieColumns_) order_.push_back({i, false});
     while (input->next()) {
         SortRow row(n);
         for (int i = 0; i < n; ++i) input->columnValue(i, row[i]);
@@ -49,13 +46,12 @@ SortCursor::SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> ke
     startReading();
 }
 
-int SortCursor::compareRows(const SortRow& a, const SortRow& b, size_t from) const {
-    // The sort keys, then all columns in order with the key columns, equal by
-    // now, passed over.
-    for (size_t i = from; i < order_.size(); ++i) {
-        const ComparedColumn& c = order_[i];
-        if (int r = compareValues(a[size_t(c.column)], b[size_t(c.column)])) return c.descending ? -r : r;
-    }
+int SortCursor::compareRows(const SortRow& a, const SortRow& b) const {
+    for (const SortKey& k : keys_)
+        if (int c = compareValues(a[k.column], b[k.column])) return k.descending ? -c : c;
+    // All columns in order; the key columns, equal by now, are passed over.
+    for (int i : tieColumns_)
+        if (int c = compareValues(a[i], b[i])) return c;
     return 0;
 }
 
@@ -66,67 +62,12 @@ void SortCursor::take(SortRow row) {
     list_.push_back(std::move(row));
 }
 
-namespace {
-// A row's key words next to its position in the list, sorted together so
-// that comparing two rows reads neither the rows nor a separate key array.
-template <size_t W> struct KeyedPosition {
-    uint64_t words[W];
-    uint32_t position;
-};
-
-template <size_t W, typename Rest>
-std::vector<uint32_t> sortedPositions(const std::vector<uint64_t>& words, size_t n, Rest compareRest) {
-    std::vector<KeyedPosition<W>> entries(n);
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t k = 0; k < W; ++k) entries[i].words[k] = words[i * W + k];
-        entries[i].position = uint32_t(i);
-    }
-    std::sort(entries.begin(), entries.end(), [&](const KeyedPosition<W>& a, const KeyedPosition<W>& b) {
-        for (size_t k = 0; k < W; ++k)
-            if (a.words[k] != b.words[k]) return a.words[k] < b.words[k];
-        if (int c = compareRest(a.position, b.position)) return c < 0;
-        return a.position > b.position;
-    });
-    std::vector<uint32_t> positions(n);
-    for (size_t i = 0; i < n; ++i) positions[i] = entries[i].position;
-    return positions;
-}
-}  // namespace
-
 void SortCursor::sortList() {
-    // Each row goes before the first row that is not smaller than it: among
-    // tied rows the later one comes first. Rows are ordered by their
-    // fixed-size key words where they have them, then by value, then the
-    // later first; the list is then put in that order.
-    const size_t n = list_.size();
-    std::vector<uint64_t> words;
-    const size_t width = makeSortKeys(list_, order_, words);
-    auto rest = [&](uint32_t a, uint32_t b) {
-        return width < order_.size() ? compareRows(list_[a], list_[b], width) : 0;
-    };
-    std::vector<uint32_t> positions;
-    switch (width) {
-    case 0: positions = sortedPositions<0>(words, n, rest); break;
-    case 1: positions = sortedPositions<1>(words, n, rest); break;
-    case 2: positions = sortedPositions<2>(words, n, rest); break;
-    case 3: positions = sortedPositions<3>(words, n, rest); break;
-    default: {
-        positions.resize(n);
-        for (size_t i = 0; i < n; ++i) positions[i] = uint32_t(i);
-        std::sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
-            const uint64_t* x = words.data() + size_t(a) * width;
-            const uint64_t* y = words.data() + size_t(b) * width;
-            for (size_t i = 0; i < width; ++i)
-                if (x[i] != y[i]) return x[i] < y[i];
-            if (int c = rest(a, b)) return c < 0;
-            return a > b;
-        });
-    }
-    }
-    std::vector<SortRow> sorted;
-    sorted.reserve(n);
-    for (uint32_t i : positions) sorted.push_back(std::move(list_[i]));
-    list_.swap(sorted);
+    // The order of inserting each row before the first row that is not smaller
+    // than it, without moving the list on every insertion: newest first among
+    // tied rows, found by a stable sort of the rows in reverse arrival order.
+    std::reverse(list_.begin(), list_.end());
+    std::stable_sort(list_.begin(), list_.end(), [this](const SortRow& a, const SortRow& b) { return compareRows(a, b) < 0; });
 }
 
 bool SortCursor::spill() {
@@ -137,7 +78,7 @@ bool SortCursor::spill() {
     for (size_t i = 0; ok && i < list_.size(); ++i) ok = run->append(list_[i]);
     if (!ok || !run->finishWriting()) {
         // Keep sorting in memory rather than lose rows; tied rows go back to
-        // arrival order (positions in the list) for the final sort.
+        // arrival order for the final sort.
         spillFailed_ = true;
         std::reverse(list_.begin(), list_.end());
         return false;

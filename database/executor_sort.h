@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "database/row_cursor.h"
-#include "database/sort_keys.h"
 #include "database/sort_run.h"
 #include "database/sql_ast.h"
 
@@ -61,8 +60,7 @@ private:
         int level = 0;  // a run of level n holds the rows of kMergeFanIn^n lists
     };
 
-    // From the `from`th compared column on.
-    int compareRows(const SortRow& a, const SortRow& b, size_t from = 0) const;
+    int compareRows(const SortRow& a, const SortRow& b) const;
     void take(SortRow row);
     void sortList();
     // Writes the list out as a run and merges equal runs; false leaves the list
@@ -93,7 +91,6 @@ private:
 
     std::vector<SortKey> keys_;
     std::vector<int> tieColumns_;  // the columns that are not sort keys, in order
-    std::vector<ComparedColumn> order_;  // the sort keys, then the tie columns
     std::vector<std::string> names_;
     int hidden_;
     uint32_t budget_;

@@ -40,7 +40,7 @@ std::unique_ptr<BTreeCursor> Tables::openSystemTree(const char* name, std::vecto
     if (!root) return nullptr;
     TreeShape shape;
     shape.keyColumns = std::move(keyColumns);
-    return std::make_unique<BTreeCursor>(store_, *root, shape);
+    return std::make_unique<BTreeCursor>(store_, *root, std::move(shape));
 }
 
 std::unique_ptr<BTreeCursor> Tables::openTree(const TableSchema& table) {
@@ -48,7 +48,7 @@ std::unique_ptr<BTreeCursor> Tables::openTree(const TableSchema& table) {
     if (!root) return nullptr;
     TreeShape shape;
     shape.keyColumns = table.keyColumns;
-    return std::make_unique<BTreeCursor>(store_, *root, shape);
+    return std::make_unique<BTreeCursor>(store_, *root, std::move(shape));
 }
 
 bool Tables::loadAll() {
