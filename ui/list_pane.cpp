@@ -60,11 +60,13 @@ ListPane::ListPane(Pane* parent, const PaneBounds& b, ObjectInstance* control) :
     for (int i = 0; i < kListColumns; ++i) headings_[i] = strFromView("Field" + std::to_string(i + 1));
 }
 
-ListPane::~ListPane() {
+void ListPane::Teardown() {
     unqueueDeferredUpdate(this);
     clearReceivers(selectionReceivers_);
     for (StringValue*& h : headings_) strAssign(&h, nullptr);
     if (font_) releaseFont(font_);
+    font_ = nullptr;
+    Pane::Teardown();
 }
 
 Pane* ListPane::Create(ObjectInstance* control, WindowPane* window) {

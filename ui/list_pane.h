@@ -20,7 +20,6 @@ class WindowPane;
 class ListPane : public Pane, public DeferredUpdate {
 public:
     ListPane(Pane* parent, const PaneBounds& bounds, ObjectInstance* control);
-    ~ListPane() override;
     static Pane* Create(ObjectInstance* control, WindowPane* window);
 
     ListModel& model() { return model_; }
@@ -85,6 +84,9 @@ public:
     void Scroll(int scrollCode, int position) override;
     bool MenuCommand(void* menuItem) override;
     void RunDeferredUpdate() override;
+
+protected:
+    void Teardown() override;
 
 private:
     bool Multiple() const;

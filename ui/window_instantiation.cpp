@@ -307,7 +307,7 @@ ObjectInstance* createWindow(const WindowDescription& desc, ObjectInstance** res
         for (ObjRef& c : controls)
             if (guard) finishControlPane(c.get(), pane);
         if (guard && boolField(window.get(), W::HasBackColor)) {
-            pane->backgroundColour = fieldAt<COLORREF>(window.get(), W::BackColor);
+            pane->backgroundColour = fieldAt<uint32_t>(window.get(), W::BackColor) & 0xFFFFFF;
             pane->backgroundColourSet = true;
         }
 

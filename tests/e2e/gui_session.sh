@@ -11,6 +11,17 @@ dir=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
 cp "$image"/*.dat "$dir"/
 cd "$dir"
+# GUI_HEAP_CHECK=1: the runtime runs with the heap's free checking on (freed
+# blocks are filled with a pattern), so a use of a freed object fails at once
+# instead of reading what happens to be left there. It is set for one
+# executable name only, so other runs stay as they are.
+if [ "${GUI_HEAP_CHECK:-0}" = 1 ]; then
+    cp "$runtime" heap_checked_runtime.exe
+    runtime=$dir/heap_checked_runtime.exe
+    WINEDEBUG=-all wine reg add \
+        'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\heap_checked_runtime.exe' \
+        /v GlobalFlag /t REG_DWORD /d 0x70 /f >/dev/null 2>&1 </dev/null
+fi
 RUNTIME_MESSAGE_FILE=messages.txt WINEDEBUG=-all wine "$runtime" >/dev/null 2>&1 &
 pid=$!
 
