@@ -434,7 +434,10 @@ bool EditFieldPane::CanTakeFocus() { return hwnd && enabled && Shown(); }
 
 bool EditFieldPane::WantsKey(int virtualKey) {
     if (virtualKey == VK_RETURN) return FlagSet(E::MultiLine);
-    if (virtualKey == VK_TAB) return FlagSet(layout::editField::AcceptTabs) && !(GetKeyState(VK_CONTROL) & 0x8000);
+    // Shift+Tab still leaves the field backwards.
+    if (virtualKey == VK_TAB)
+        return FlagSet(layout::editField::AcceptTabs) && !(GetKeyState(VK_CONTROL) & 0x8000) &&
+               !(GetKeyState(VK_SHIFT) & 0x8000);
     return false;
 }
 
