@@ -85,10 +85,11 @@ bool RadioButtonPane::CanTakeFocus() {
     if (!enabled || !Shown()) return false;
     if (checked() || takingFocusByClick_) return true;
     // Nothing checked: the keyboard still reaches the group through its first button.
-    for (RadioButtonPane* r : Group()) {
+    std::vector<RadioButtonPane*> group = Group();
+    for (RadioButtonPane* r : group)
         if (r->checked()) return false;
+    for (RadioButtonPane* r : group)
         if (r->enabled && r->Shown()) return r == this;
-    }
     return false;
 }
 
