@@ -11,16 +11,26 @@ dir=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
 cp "$image"/*.dat "$dir"/
 cd "$dir"
-# GUI_HEAP_CHECK=1: the runtime runs with the heap's free checking on (freed
-# blocks are filled with a pattern), so a use of a freed object fails at once
-# instead of reading what happens to be left there. It is set for one
-# executable name only, so other runs stay as they are.
+# Settings for one executable name only (the runtime is copied under it), so
+# other runs stay as they are:
+#   GUI_HEAP_CHECK=1  the heap's free checking is on (freed blocks are filled
+#                     with a pattern), so a use of a freed object fails at once
+#                     instead of reading what happens to be left there;
+#   GUI_UNMANAGED=1   no window is left to a window manager: with none on the
+#                     virtual display, Wine would wait two seconds for one at
+#                     every close of an activated window.
+settings_for() {
+    WINEDEBUG=-all wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 </dev/null
+}
 if [ "${GUI_HEAP_CHECK:-0}" = 1 ]; then
     cp "$runtime" heap_checked_runtime.exe
     runtime=$dir/heap_checked_runtime.exe
-    WINEDEBUG=-all wine reg add \
-        'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\heap_checked_runtime.exe' \
-        /v GlobalFlag /t REG_DWORD /d 0x70 /f >/dev/null 2>&1 </dev/null
+    settings_for 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\heap_checked_runtime.exe' \
+        GlobalFlag REG_DWORD 0x70
+elif [ "${GUI_UNMANAGED:-0}" = 1 ]; then
+    cp "$runtime" unmanaged_runtime.exe
+    runtime=$dir/unmanaged_runtime.exe
+    settings_for 'HKCU\Software\Wine\AppDefaults\unmanaged_runtime.exe\X11 Driver' Managed REG_SZ N
 fi
 RUNTIME_MESSAGE_FILE=messages.txt WINEDEBUG=-all wine "$runtime" >/dev/null 2>&1 &
 pid=$!
