@@ -168,6 +168,8 @@ void WindowPane::Teardown() {
     if (theMouseInsideWindow == this) theMouseInsideWindow = nullptr;
     strUnlock(title);
     title = nullptr;
+    if (backgroundBrush_) DeleteObject(backgroundBrush_);
+    backgroundBrush_ = nullptr;
     if (applicationWindow) {
         if (isWindowObject(applicationWindow)) windowPaneField(applicationWindow) = nullptr;
         ObjectInstance* w = applicationWindow;
@@ -177,14 +179,29 @@ void WindowPane::Teardown() {
     Pane::Teardown();
 }
 
-bool WindowPane::GetBackgroundColour(COLORREF& colour) {
-    // The stored colour is the application's RGB integer (red in bits 16
-    // to 23); GDI takes red in the low byte.
+bool WindowPane::OwnBackgroundColour(COLORREF& colour) {
     bool own = backgroundColourSet && applicationWindow && isWindowObject(applicationWindow) &&
                fieldAt<uint8_t>(applicationWindow, layout::windowObject::HasBackColor);
-    colour = own ? RGB((backgroundColour >> 16) & 0xFF, (backgroundColour >> 8) & 0xFF, backgroundColour & 0xFF)
-                 : GetSysColor(COLOR_BTNFACE);
+    // The stored colour is the application's RGB integer (red in bits 16
+    // to 23); GDI takes red in the low byte.
+    if (own) colour = RGB((backgroundColour >> 16) & 0xFF, (backgroundColour >> 8) & 0xFF, backgroundColour & 0xFF);
+    return own;
+}
+
+bool WindowPane::GetBackgroundColour(COLORREF& colour) {
+    if (!OwnBackgroundColour(colour)) colour = GetSysColor(COLOR_BTNFACE);
     return true;
+}
+
+HBRUSH WindowPane::OwnBackgroundBrush() {
+    COLORREF colour;
+    if (!OwnBackgroundColour(colour)) return nullptr;
+    if (!backgroundBrush_ || backgroundBrushColour_ != colour) {
+        if (backgroundBrush_) DeleteObject(backgroundBrush_);
+        backgroundBrush_ = CreateSolidBrush(colour);
+        backgroundBrushColour_ = colour;
+    }
+    return backgroundBrush_;
 }
 bool WindowPane::CommandKey(int, int, int) { return false; }
 

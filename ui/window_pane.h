@@ -36,6 +36,10 @@ public:
 
     // Pane operations with window behaviour.
     bool GetBackgroundColour(COLORREF& colour) override;
+    // The window's BackColor when HasBackColor is true: false otherwise.
+    bool OwnBackgroundColour(COLORREF& colour);
+    // A brush of that colour, kept while the window lives (null without one).
+    HBRUSH OwnBackgroundBrush();
     bool CommandKey(int key, int unused, int modifiers) override;
     bool IsWindowPane() const override { return true; }
     void Close() override;
@@ -88,6 +92,8 @@ public:
 
 protected:
     void Teardown() override;
+    HBRUSH backgroundBrush_ = nullptr;
+    COLORREF backgroundBrushColour_ = 0;
     // Base activation / deactivation (focus restore, broadcasts).
     void ActivateBase();
     void DeactivateBase();

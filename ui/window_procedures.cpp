@@ -145,6 +145,20 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         fillBackground(hwnd, reinterpret_cast<HDC>(wParam), colour);
         return 1;
     }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        // Check boxes, radio buttons and group boxes stand on the window's
+        // own background colour rather than the button face.
+        char cls[16];
+        HBRUSH brush = pane->OwnBackgroundBrush();
+        if (brush && GetClassNameA(reinterpret_cast<HWND>(lParam), cls, sizeof cls) && lstrcmpiA(cls, "Button") == 0) {
+            COLORREF colour;
+            pane->OwnBackgroundColour(colour);
+            SetBkColor(reinterpret_cast<HDC>(wParam), colour);
+            return reinterpret_cast<LRESULT>(brush);
+        }
+        break;
+    }
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT) {
             applyCursorRule(pane);

@@ -1,5 +1,6 @@
 // A window's BackColor: erasing paints it (red from bits 16 to 23 of the
-// colour integer), and without HasBackColor the button face shows.
+// colour integer) and buttons stand on it; without HasBackColor the button
+// face shows.
 #include <windows.h>
 
 #include "ui/ui_objects.h"
@@ -56,6 +57,14 @@ TEST_F(WindowBackgroundTest, ErasingPaintsTheBackColor) {
         ASSERT_NE(w, nullptr);
         HWND h = rt::windowPaneField(w)->hwnd;
         EXPECT_EQ(erasedColour(h), c.expected) << c.hasBackColor << " " << c.backColor;
+        // A check box (a "Button") stands on the same colour.
+        HWND box = CreateWindowExA(0, "BUTTON", "x", WS_CHILD | BS_CHECKBOX, 0, 0, 20, 20, h, nullptr, nullptr, nullptr);
+        auto brush = reinterpret_cast<HBRUSH>(SendMessageA(h, WM_CTLCOLORSTATIC, 0, reinterpret_cast<LPARAM>(box)));
+        LOGBRUSH lb{};
+        if (brush) GetObjectA(brush, sizeof lb, &lb);
+        if (c.expected == GetSysColor(COLOR_BTNFACE)) EXPECT_EQ(brush, nullptr);
+        else EXPECT_EQ(lb.lbColor, c.expected);
+        DestroyWindow(box);
         // Set while open: the new colour shows, and turning HasBackColor off
         // brings the button face back.
         windowHasBackColorSetter(w, 0, 1);
