@@ -62,8 +62,7 @@ TEST_F(WindowBackgroundTest, ErasingPaintsTheBackColor) {
         auto brush = reinterpret_cast<HBRUSH>(SendMessageA(h, WM_CTLCOLORSTATIC, 0, reinterpret_cast<LPARAM>(box)));
         LOGBRUSH lb{};
         if (brush) GetObjectA(brush, sizeof lb, &lb);
-        if (c.expected == GetSysColor(COLOR_BTNFACE)) EXPECT_EQ(brush, nullptr);
-        else EXPECT_EQ(lb.lbColor, c.expected);
+        EXPECT_EQ(lb.lbColor, c.expected);
         DestroyWindow(box);
         // Set while open: the new colour shows, and turning HasBackColor off
         // brings the button face back.
