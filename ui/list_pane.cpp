@@ -169,6 +169,28 @@ void ListPane::InvalidateRow(int row) {
     InvalidateRect(hwnd, &r, TRUE);
 }
 
+std::vector<bool> ListPane::VisibleSelection() {
+    std::vector<bool> flags;
+    int last = std::min(RowCount(), firstVisible_ + VisibleRows() + 1);
+    for (int row = firstVisible_; row < last; ++row) flags.push_back(model_.row(row).selected);
+    return flags;
+}
+
+void ListPane::InvalidateSelectionChanges(const std::vector<bool>& before) {
+    std::vector<bool> after = VisibleSelection();
+    if (after.size() != before.size()) {
+        Invalidate();
+        return;
+    }
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i]) InvalidateRow(firstVisible_ + int(i));
+}
+
+bool ListPane::MouseWheel(int delta) {
+    ScrollTo(firstVisible_ - delta / WHEEL_DELTA * 3);
+    return true;
+}
+
 void ListPane::RowsChanged() {
     int maxFirst = std::max(0, RowCount() - VisibleRows());
     if (firstVisible_ > maxFirst) firstVisible_ = maxFirst;
@@ -628,7 +650,9 @@ void ListPane::MoveSelection(int delta, int modifiers) {
         SelectOnly(target);
     }
     if (!guard) return;
+    InvalidateRow(focusRow_);
     focusRow_ = target;
+    InvalidateRow(target);
     ShowRow(target);
 }
 

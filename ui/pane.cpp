@@ -408,5 +408,6 @@ LRESULT Pane::Notify(NMHDR*) { return 0; }
 void Pane::Scroll(int, int) {}
 void Pane::DrawItem(DRAWITEMSTRUCT*) {}
 bool Pane::WantsKey(int) { return false; }
+bool Pane::MouseWheel(int) { return false; }
 
 }  // namespace rt

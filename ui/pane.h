@@ -147,6 +147,9 @@ public:
     // control instead of moving the focus or pushing a default or cancel
     // button (Return in a multi-line field, keys in an open drop-down).
     virtual bool WantsKey(int virtualKey);
+    // WM_MOUSEWHEEL on the pane's window (delta in WHEEL_DELTA units): true
+    // when the pane scrolled.
+    virtual bool MouseWheel(int delta);
 
     // ---- helpers ----
     // The top-level window this pane is in (itself for a window).

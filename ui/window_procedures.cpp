@@ -244,6 +244,9 @@ LRESULT CALLBACK paneProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         pane->MouseDown(short(LOWORD(lParam)) + pane->bounds.left, short(HIWORD(lParam)) + pane->bounds.top,
                         mouseModifiers(wParam));
         return 0;
+    case WM_MOUSEWHEEL:
+        if (pane->MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam))) return 0;
+        break;
     case WM_LBUTTONUP:
         if (Pane* capture = mouseCapturePane()) {
             PaneGuard keepCapture(capture);
