@@ -28,7 +28,7 @@ open_case() {
 }
 # Finds the victim once it is on screen.
 find_victim() {
-    victim=$(xdotool search --sync --onlyvisible --name "^Victim $name\$" | head -1)
+    victim=$(timeout 10 xdotool search --sync --onlyvisible --name "^Victim $name\$" | head -1)
     [ -n "$victim" ] || fail "no victim for $name"
 }
 # The case's handler closed the victim and returned; nothing else closed it.

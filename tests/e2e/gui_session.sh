@@ -22,16 +22,18 @@ cd "$dir"
 settings_for() {
     WINEDEBUG=-all wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 </dev/null
 }
-if [ "${GUI_HEAP_CHECK:-0}" = 1 ]; then
-    cp "$runtime" heap_checked_runtime.exe
-    runtime=$dir/heap_checked_runtime.exe
-    settings_for 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\heap_checked_runtime.exe' \
-        GlobalFlag REG_DWORD 0x70
-elif [ "${GUI_UNMANAGED:-0}" = 1 ]; then
-    cp "$runtime" unmanaged_runtime.exe
-    runtime=$dir/unmanaged_runtime.exe
-    settings_for 'HKCU\Software\Wine\AppDefaults\unmanaged_runtime.exe\X11 Driver' Managed REG_SZ N
+name=runtime
+[ "${GUI_HEAP_CHECK:-0}" = 1 ] && name=${name}_heap_checked
+[ "${GUI_UNMANAGED:-0}" = 1 ] && name=${name}_unmanaged
+if [ "$name" != runtime ]; then
+    cp "$runtime" "$name.exe"
+    runtime=$dir/$name.exe
 fi
+[ "${GUI_HEAP_CHECK:-0}" = 1 ] &&
+    settings_for "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\$name.exe" \
+        GlobalFlag REG_DWORD 0x70
+[ "${GUI_UNMANAGED:-0}" = 1 ] &&
+    settings_for "HKCU\\Software\\Wine\\AppDefaults\\$name.exe\\X11 Driver" Managed REG_SZ N
 RUNTIME_MESSAGE_FILE=messages.txt WINEDEBUG=-all wine "$runtime" >/dev/null 2>&1 &
 pid=$!
 
