@@ -8,10 +8,29 @@ namespace rt {
 
 uint8_t& ClipboardAccess::flag(int32_t offset) { return *(reinterpret_cast<uint8_t*>(object_) + offset); }
 
+namespace {
+// The clipboard's owner: a hidden message-only window of the runtime's own.
+// Windows documents that after OpenClipboard(NULL) EmptyClipboard leaves no
+// owner and SetClipboardData then fails, so the clipboard is always opened
+// with this window.
+HWND clipboardOwnerWindow() {
+    static HWND owner = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "KXClipboardOwner";
+        RegisterClassA(&wc);
+        return CreateWindowExA(0, "KXClipboardOwner", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    }();
+    return owner;
+}
+}  // namespace
+
 bool ClipboardAccess::openOnDemand() {
     if (!object_) return false;
     if (flag(layout::clipboard::Open)) return true;
-    if (!OpenClipboard(nullptr)) return false;
+    if (!OpenClipboard(clipboardOwnerWindow())) return false;
     flag(layout::clipboard::Open) = 1;
     return true;
 }

@@ -81,7 +81,10 @@ std::string runFileDialog(bool save, std::string_view names) {
     char file[256] = "";
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = GetActiveWindow();
+    // The front window owns the dialog, so that the application's windows stay
+    // disabled while it is up (GetActiveWindow is null whenever the
+    // application is not in the foreground, which leaves the dialog ownerless).
+    ofn.hwndOwner = static_cast<HWND>(messageOwner());
     ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;

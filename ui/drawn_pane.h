@@ -18,6 +18,8 @@ public:
     // Makes the "KX_Pane" window.
     bool CreateWindowFor(DWORD exStyle);
     void DrawContent(void* graphicsState) override;
+    // Drawing the window into another Graphics: the shape at its place there.
+    void DrawInto(void* graphicsState) override;
     ObjectInstance* control() const { return control_; }
 
 protected:

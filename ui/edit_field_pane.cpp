@@ -432,6 +432,21 @@ bool EditFieldPane::MenuCommand(void* menuItem) {
 
 bool EditFieldPane::CanTakeFocus() { return hwnd && enabled && Shown(); }
 
+bool EditFieldPane::WantsKey(int virtualKey) {
+    if (virtualKey == VK_RETURN) return FlagSet(E::MultiLine);
+    // Shift+Tab still leaves the field backwards.
+    if (virtualKey == VK_TAB)
+        return FlagSet(layout::editField::AcceptTabs) && !(GetKeyState(VK_CONTROL) & 0x8000) &&
+               !(GetKeyState(VK_SHIFT) & 0x8000);
+    return false;
+}
+
+bool EditFieldPane::AdjustCursor(int x, int y) {
+    if (Pane::AdjustCursor(x, y)) return true;
+    SetCursor(LoadCursorA(nullptr, IDC_IBEAM));
+    return true;
+}
+
 void EditFieldPane::TakeFocus() {
     // The control's EN_SETFOCUS raises "GotFocus".
     if (hwnd && GetFocus() != hwnd) SetFocus(hwnd);

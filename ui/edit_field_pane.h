@@ -78,6 +78,10 @@ public:
 
     // ---- pane operations ----
     bool CanTakeFocus() override;
+    // Return in a multi-line field, Tab in one that accepts tabs.
+    bool WantsKey(int virtualKey) override;
+    // The I-beam over the text unless the application set a cursor.
+    bool AdjustCursor(int x, int y) override;
     void TakeFocus() override;
     void EnableMenuItems(Pane* origin) override;
     bool MenuCommand(void* menuItem) override;

@@ -61,6 +61,7 @@ void trackMouse(POINT cursor) {
         if (!w || !w->hwnd) return;
         POINT p = cursor;
         ScreenToClient(w->hwnd, &p);
+        PaneGuard keep(capture);
         capture->MouseDrag(p.x, p.y);
         return;
     }
@@ -72,11 +73,13 @@ void trackMouse(POINT cursor) {
     }
     WindowPane* window = windowPaneOf(under);
     WindowPane* inside = mouseInsideWindow();
+    PaneGuard keepWindow(window);
     if (inside && inside != window) {
+        PaneGuard keepInside(inside);
         setMouseInsideWindow(nullptr);
         inside->MouseExit();
     }
-    if (!window) return;
+    if (!window || !keepWindow) return;
     setCurrentDrawingPane(window);
     POINT p = cursor;
     ScreenToClient(window->hwnd, &p);
@@ -106,6 +109,16 @@ bool translateKey(MSG& message) {
         if (window.get()->KeyDown(raw, 0, modifiers)) return true;
         if (!window) return true;
     }
+    // The focused control handles this key itself (Return in a multi-line
+    // field, Return or Escape in an open drop-down list).
+    if (Pane* f = focusPane(); f && f->TopWindow() == window.get() && f->WantsKey(raw)) return false;
+    // A menu item's command key, with Control down, runs its command when the
+    // menu's enabling leaves the item enabled.
+    if ((modifiers & kModifierControl) && raw != VK_TAB && raw != VK_CONTROL && raw != VK_SHIFT) {
+        auto& hooks = menuHooks();
+        if (hooks.commandKey && hooks.commandKey(found, raw, modifiers)) return true;
+        if (!window) return true;
+    }
 
     switch (raw) {
     case VK_TAB: {
@@ -124,12 +137,14 @@ bool translateKey(MSG& message) {
         Pane* button = window.get()->GetDefaultButton();
         if (!button) return false;
         if (Pane* f = focusPane(); f && f->TopWindow() == window.get() && f->IsPushButton()) button = f;
+        PaneGuard keep(button);
         button->Push();
         return true;
     }
     case VK_ESCAPE: {
         Pane* button = window.get()->GetCancelButton();
         if (!button) return false;
+        PaneGuard keep(button);
         button->Push();
         return true;
     }

@@ -60,11 +60,13 @@ ListPane::ListPane(Pane* parent, const PaneBounds& b, ObjectInstance* control) :
     for (int i = 0; i < kListColumns; ++i) headings_[i] = strFromView("Field" + std::to_string(i + 1));
 }
 
-ListPane::~ListPane() {
+void ListPane::Teardown() {
     unqueueDeferredUpdate(this);
     clearReceivers(selectionReceivers_);
     for (StringValue*& h : headings_) strAssign(&h, nullptr);
     if (font_) releaseFont(font_);
+    font_ = nullptr;
+    Pane::Teardown();
 }
 
 Pane* ListPane::Create(ObjectInstance* control, WindowPane* window) {
@@ -165,6 +167,28 @@ void ListPane::InvalidateRow(int row) {
     int top = RowsTop() + (row - firstVisible_) * rowHeight_;
     RECT r{0, top - bounds.top, width - kScrollBarWidth, top - bounds.top + rowHeight_};
     InvalidateRect(hwnd, &r, TRUE);
+}
+
+std::vector<bool> ListPane::VisibleSelection() {
+    std::vector<bool> flags;
+    int last = std::min(RowCount(), firstVisible_ + VisibleRows() + 1);
+    for (int row = firstVisible_; row < last; ++row) flags.push_back(model_.row(row).selected);
+    return flags;
+}
+
+void ListPane::InvalidateSelectionChanges(const std::vector<bool>& before) {
+    std::vector<bool> after = VisibleSelection();
+    if (after.size() != before.size()) {
+        Invalidate();
+        return;
+    }
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i]) InvalidateRow(firstVisible_ + int(i));
+}
+
+bool ListPane::MouseWheel(int delta) {
+    ScrollTo(firstVisible_ - delta / WHEEL_DELTA * 3);
+    return true;
 }
 
 void ListPane::RowsChanged() {
@@ -626,7 +650,9 @@ void ListPane::MoveSelection(int delta, int modifiers) {
         SelectOnly(target);
     }
     if (!guard) return;
+    InvalidateRow(focusRow_);
     focusRow_ = target;
+    InvalidateRow(target);
     ShowRow(target);
 }
 

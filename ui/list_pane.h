@@ -20,7 +20,6 @@ class WindowPane;
 class ListPane : public Pane, public DeferredUpdate {
 public:
     ListPane(Pane* parent, const PaneBounds& bounds, ObjectInstance* control);
-    ~ListPane() override;
     static Pane* Create(ObjectInstance* control, WindowPane* window);
 
     ListModel& model() { return model_; }
@@ -39,15 +38,20 @@ public:
     // ---- selection, each change reported unless suppressed ----
     void SelectOnly(int row);
     void SetSelected(int row, bool on);
+    // Redraws only the rows whose selection changed (no flicker of the rest).
     template <typename F>
     void ChangeSelection(F&& change) {
         ReportChanging();
+        std::vector<bool> before = VisibleSelection();
         bool changed = change();
         if (changed) {
-            Invalidate();
+            InvalidateSelectionChanges(before);
             ReportChanged();
         }
     }
+    // Selected flags of the rows on view, top first.
+    std::vector<bool> VisibleSelection();
+    void InvalidateSelectionChanges(const std::vector<bool>& before);
     void AddSelectionReceiver(ObjectInstance* receiver) { addReceiver(selectionReceivers_, receiver); }
     void RemoveSelectionReceiver(ObjectInstance* receiver) { removeReceiver(selectionReceivers_, receiver); }
 
@@ -77,6 +81,8 @@ public:
     bool MouseDown(int x, int y, int modifiers) override;
     void MouseDrag(int x, int y) override;
     bool KeyDown(int key, int unused, int modifiers) override;
+    // The wheel scrolls three rows a notch.
+    bool MouseWheel(int delta) override;
     void TakeFocus() override;
     void LoseFocus() override;
     bool CanTakeFocus() override;
@@ -85,6 +91,9 @@ public:
     void Scroll(int scrollCode, int position) override;
     bool MenuCommand(void* menuItem) override;
     void RunDeferredUpdate() override;
+
+protected:
+    void Teardown() override;
 
 private:
     bool Multiple() const;

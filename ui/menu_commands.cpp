@@ -9,6 +9,7 @@
 #include "ui/event_raising.h"
 #include "ui/menu_bar.h"
 #include "ui/pane.h"
+#include "ui/ui_objects.h"
 #include "ui/window_pane.h"
 
 namespace rt {
@@ -36,9 +37,45 @@ void buildFromProject(const uint8_t* bytes, uint32_t length) {
     if (!failure.empty()) failDamagedImage(failure);
 }
 
-void onInitMenu(WindowPane* window) { enableMenuItems(window, window && window->mdiChild); }
+// A menu opens: the whole chain is asked, the application included. (In MDI
+// mode the frame asks on behalf of its active child; asking that child alone
+// would leave every application-level item disabled.)
+void onInitMenu(WindowPane* window) { enableMenuItems(window, false); }
 void onMenuCommand(WindowPane* window, int commandId) {
     dispatchMenuCommand(commandWindow(window), commandId, false);
+}
+
+// The visible item whose command key is this key: the key's first
+// character, compared without case with the virtual key of a letter or digit.
+ObjectInstance* itemForCommandKey(int virtualKey) {
+    for (Menu* m : allMenus())
+        for (const MenuEntry& e : m->entries) {
+            ObjectInstance* item = e.item;
+            if (e.submenu || isSeparatorText(menuItemText(item)) || !menuItemFlag(item, layout::menuItem::Visible))
+                continue;
+            std::string_view key = strView(fieldAt<StringValue*>(item, layout::menuItem::CommandKey));
+            if (key.empty()) continue;
+            char c = key.front();
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (letterOrDigit && c == virtualKey) return item;
+        }
+    return nullptr;
+}
+
+// Control plus a command key: the menu's enabling runs as if the menu were
+// opened, and the command runs only when that left the item enabled.
+bool onCommandKey(WindowPane* window, int virtualKey, int) {
+    if (!menuBarBuilt()) return false;
+    ObjectInstance* found = itemForCommandKey(virtualKey);
+    if (!found) return false;
+    ObjRef item = ObjRef::borrow(found);
+    PaneGuard keep(window);
+    enableMenuItems(commandWindow(window), false);
+    if (!keep && window) return true;
+    if (menuItemFlag(item.get(), layout::menuItem::Enabled) && menuItemCommandId(item.get()))
+        dispatchMenuCommand(commandWindow(window), menuItemCommandId(item.get()), false);
+    return true;
 }
 
 struct Installer {
@@ -107,6 +144,7 @@ void installMenus() {
     hooks.menuBar = &menuBarHandle;
     hooks.menuCommand = &onMenuCommand;
     hooks.enableMenuItems = &onInitMenu;
+    hooks.commandKey = &onCommandKey;
 }
 
 }  // namespace rt

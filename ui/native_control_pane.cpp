@@ -1,17 +1,29 @@
 #include "ui/native_control_pane.h"
 
 #include "ui/font_cache.h"
+#include "ui/input_translation.h"
 
 namespace rt {
 namespace {
 constexpr const char* kInstanceProperty = "KXInstance";
+}  // namespace
 
 LRESULT CALLBACK subclassProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* pane = static_cast<NativeControlPane*>(GetPropA(handle, kInstanceProperty));
-    if (pane) return pane->WindowProcedure(message, wParam, lParam);
-    return DefWindowProcA(handle, message, wParam, lParam);
+    if (!pane) return DefWindowProcA(handle, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // The control's last message: it gets its own procedure back and runs
+        // its own clean-up; the property goes with it.
+        WNDPROC previous = pane->previousProcedure_;
+        SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        RemovePropA(handle, kInstanceProperty);
+        pane->subclassed_ = false;
+        return CallWindowProcA(previous, handle, message, wParam, lParam);
+    }
+    PaneGuard guard(pane);
+    if (pane->closing) return CallWindowProcA(pane->previousProcedure_, handle, message, wParam, lParam);
+    return pane->WindowProcedure(message, wParam, lParam);
 }
-}  // namespace
 
 ControlTextStyle ControlTextStyle::read(ObjectInstance* control, const TextStyleLayout& layout) {
     ControlTextStyle s;
@@ -26,15 +38,20 @@ ControlTextStyle ControlTextStyle::read(ObjectInstance* control, const TextStyle
 NativeControlPane::NativeControlPane(Pane* parent, const PaneBounds& bounds, ObjectInstance* control)
     : Pane(parent, bounds), control_(control) {}
 
-NativeControlPane::~NativeControlPane() {
+void NativeControlPane::Teardown() {
     if (hwnd) {
-        if (subclassed_) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProcedure_));
-        subclassed_ = false;
         if (font_) SendMessageA(hwnd, WM_SETFONT, 0, FALSE);
-        RemovePropA(hwnd, kInstanceProperty);
+        if (subclassed_) {
+            // Destroyed through the subclass procedure, which hands the
+            // control its own procedure back on WM_NCDESTROY.
+            HWND h = hwnd;
+            DestroyWindow(h);
+            hwnd = nullptr;
+        }
     }
     if (font_) releaseFont(font_);
     font_ = nullptr;
+    Pane::Teardown();
 }
 
 bool NativeControlPane::CreateControl(const char* title, const char* win32Class, DWORD style, DWORD exStyle) {
@@ -69,7 +86,23 @@ void NativeControlPane::SetTitle(StringValue* title) {
     if (hwnd) SetWindowTextA(hwnd, strCView(title));
 }
 
+void NativeControlPane::TakesNativeFocus() {
+    focusable_ = true;
+    Subclass();
+}
+
+bool NativeControlPane::CanTakeFocus() { return focusable_ && hwnd && enabled && Shown() && !closing; }
+
+void NativeControlPane::TakeFocus() {
+    if (focusable_ && hwnd && GetFocus() != hwnd) SetFocus(hwnd);
+}
+
 LRESULT NativeControlPane::WindowProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETFOCUS && focusable_ && focusPane() != this) {
+        LRESULT result = previousProcedure_ ? CallWindowProcA(previousProcedure_, hwnd, message, wParam, lParam) : 0;
+        focusPaneInWindow(this);
+        return result;
+    }
     if (previousProcedure_) return CallWindowProcA(previousProcedure_, hwnd, message, wParam, lParam);
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }

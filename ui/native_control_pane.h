@@ -32,13 +32,14 @@ public:
     // control: the application object this wrapper serves (borrowed; the
     // object outlives its pane).
     NativeControlPane(Pane* parent, const PaneBounds& bounds, ObjectInstance* control);
-    ~NativeControlPane() override;
 
     // Makes the Win32 control (WS_CHILD | WS_VISIBLE added) and tags it.
     // A "COMBOBOX" gets 200 extra pixels of height for its drop-down list.
     bool CreateControl(const char* title, const char* win32Class, DWORD style, DWORD exStyle = 0);
     // Replaces the control's window procedure by one that calls WindowProcedure.
     void Subclass();
+    // Subclasses the control and lets it take part in keyboard focus.
+    void TakesNativeFocus();
     // Makes the font from the text settings and sends WM_SETFONT (redraw).
     void ApplyFont(const ControlTextStyle& style);
     void SetTitle(StringValue* title);
@@ -49,17 +50,30 @@ public:
     void SetEnabled(bool enabled, bool redraw) override;
     HWND NativeHandle() override { return hwnd; }
 
+    // For controls that the keyboard reaches (pop-up menus, scroll bars,
+    // sliders, tab panels): focusable while enabled and shown, focused with
+    // SetFocus, and, once made with TakesNativeFocus, made the focus pane
+    // whenever their control takes the Windows focus (a click), so that keys
+    // go to them and not to the pane focused before.
+    bool CanTakeFocus() override;
+    void TakeFocus() override;
+
     ObjectInstance* control() const { return control_; }
     HFONT font() const { return font_; }
 
 protected:
+    void Teardown() override;
     // Extra height a combo box gets for its list.
     static constexpr int kComboListHeight = 200;
 
     ObjectInstance* control_;
     HFONT font_ = nullptr;
     bool subclassed_ = false;
+    bool focusable_ = false;
     WNDPROC previousProcedure_ = nullptr;
+
+private:
+    friend LRESULT CALLBACK subclassProcedure(HWND, UINT, WPARAM, LPARAM);
 };
 
 }  // namespace rt

@@ -15,10 +15,17 @@ constexpr const char* kInstanceProperty = "KXInstance";
 void PaneOwner::GetBounds(Pane* pane, PaneBounds& out) { out = pane->bounds; }
 
 // ---- guards ----
-PaneGuard::PaneGuard(Pane* pane) : next_(guardList), pane_(pane) { guardList = this; }
+PaneGuard::PaneGuard(Pane* pane) : next_(guardList), pane_(pane), held_(pane) {
+    guardList = this;
+    if (pane) {
+        ++pane->keepers_;
+        if (!pane->Alive()) pane_ = nullptr;
+    }
+}
 PaneGuard::~PaneGuard() {
     // Reverse order of creation: this is the head.
     if (guardList == this) guardList = next_;
+    if (held_ && --held_->keepers_ == 0 && !held_->Alive()) delete held_;
 }
 void clearPaneGuards(Pane* pane) {
     for (PaneGuard* g = guardList; g; g = g->next_)
@@ -49,6 +56,12 @@ void setMouseCapturePane(Pane* pane) {
         ReleaseCapture();
     }
 }
+void mouseCaptureChanged(HWND window, HWND newCapture) {
+    if (!theCapturePane) return;
+    WindowPane* w = theCapturePane->TopWindow();
+    HWND mine = w ? w->hwnd : nullptr;
+    if (window == mine && newCapture != mine) theCapturePane = nullptr;
+}
 Pane* currentDrawingPane() { return theDrawingPane; }
 void setCurrentDrawingPane(Pane* pane) { theDrawingPane = pane; }
 
@@ -72,7 +85,17 @@ Pane::Pane(Pane* parentPane, const PaneBounds& b) : bounds(b), width(b.width()),
     if (parentPane) parentPane->AddChild(this);
 }
 
-Pane::~Pane() {
+Pane::~Pane() = default;
+
+void Pane::Teardown() {
+    if (hwnd) {
+        // Only controls that are not subclassed get here with a handle: their
+        // messages do not need the property on the way down.
+        RemovePropA(hwnd, kInstanceProperty);
+        HWND h = hwnd;
+        hwnd = nullptr;
+        DestroyWindow(h);
+    }
     clearPaneGuards(this);
     if (theFocusPane == this) theFocusPane = nullptr;
     if (theCapturePane == this) theCapturePane = nullptr;
@@ -80,8 +103,9 @@ Pane::~Pane() {
     if (parent) parent->RemoveChild(this);
     // Children that were not closed first are orphaned, not left dangling.
     for (Pane* c = firstChild; c; c = c->nextSibling) c->parent = nullptr;
-    strUnlock(helpText);
-    strUnlock(disabledHelpText);
+    firstChild = nullptr;
+    strAssign(&helpText, nullptr);
+    strAssign(&disabledHelpText, nullptr);
 }
 
 void Pane::AddChild(Pane* child) {
@@ -147,13 +171,14 @@ Pane* Pane::FromNativeControl(HWND handle) {
 }
 
 void Pane::Destroy() {
-    if (hwnd) {
-        RemovePropA(hwnd, kInstanceProperty);
-        HWND h = hwnd;
-        hwnd = nullptr;
-        DestroyWindow(h);
-    }
-    delete this;
+    if (destroyed_) return;
+    destroyed_ = true;
+    closing = true;
+    // Guards taken by messages that the teardown itself sends (WM_DESTROY
+    // and the like) must not delete the pane under it.
+    ++keepers_;
+    Teardown();
+    if (--keepers_ == 0) delete this;
 }
 
 void Pane::DrawEnter() {
@@ -382,5 +407,7 @@ LRESULT Pane::Command(int) { return 0; }
 LRESULT Pane::Notify(NMHDR*) { return 0; }
 void Pane::Scroll(int, int) {}
 void Pane::DrawItem(DRAWITEMSTRUCT*) {}
+bool Pane::WantsKey(int) { return false; }
+bool Pane::MouseWheel(int) { return false; }
 
 }  // namespace rt

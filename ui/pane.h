@@ -142,6 +142,14 @@ public:
     virtual void Scroll(int scrollCode, int position);
     // WM_DRAWITEM of an owner-drawn button.
     virtual void DrawItem(DRAWITEMSTRUCT* item);
+    // True when the focus pane's native control handles this key (a virtual
+    // key code) itself just now: key translation then leaves it to the
+    // control instead of moving the focus or pushing a default or cancel
+    // button (Return in a multi-line field, keys in an open drop-down).
+    virtual bool WantsKey(int virtualKey);
+    // WM_MOUSEWHEEL on the pane's window (delta in WHEEL_DELTA units): true
+    // when the pane scrolled.
+    virtual bool MouseWheel(int delta);
 
     // ---- helpers ----
     // The top-level window this pane is in (itself for a window).
@@ -160,6 +168,9 @@ public:
     void SetOwner(PaneOwner* o) { owner = o; }
     // The pane stored in a native handle's "KXInstance" property, or null.
     static Pane* FromNativeControl(HWND handle);
+    // False once the pane has been destroyed; its memory lives on while a
+    // PaneGuard still holds it, so code that ran an event handler can ask.
+    bool Alive() const { return !destroyed_; }
 
     // ---- fields ----
     PaneOwner* owner = nullptr;
@@ -182,15 +193,32 @@ public:
     StringValue* disabledHelpText = nullptr;  // kept, unused on this platform
 
 protected:
-    // Destroys the native handle, unlinks and deletes the pane.
+    // Tears the pane down (Teardown) and deletes it, or, while a PaneGuard
+    // holds it, leaves the deleting to the last guard.
     void Destroy();
+    // Releases what the pane holds: its native handle, its place in the tree
+    // and in the global state. Overrides release their own part first and
+    // then call their base. Runs once, before the memory goes.
+    virtual void Teardown();
     void AddChild(Pane* child);
     void RemoveChild(Pane* child);
+
+private:
+    friend class PaneGuard;
+    int32_t keepers_ = 0;  // PaneGuards that hold this pane
+    bool destroyed_ = false;
 };
 
 // Pane guards: a function that calls out to application code pushes a guard
 // for each pane it keeps using; destroying a pane clears the guards that point
 // at it. Guards are removed in reverse order of creation.
+//
+// The rule of the whole event path: every dispatch of a message or of a
+// loop step to a pane (window procedures, control notifications, key
+// translation, mouse tracking) holds a guard on that pane for as long as it
+// runs, so a handler that closes the window only tears the pane down; its
+// memory goes when the last guard is removed. Code that runs after a handler
+// checks the guard (or Alive()) before it uses the pane again.
 class PaneGuard {
 public:
     explicit PaneGuard(Pane* pane);
@@ -203,7 +231,8 @@ public:
 private:
     friend void clearPaneGuards(Pane*);
     PaneGuard* next_;
-    Pane* pane_;
+    Pane* pane_;  // null once the pane is destroyed
+    Pane* held_;  // the pane whose memory this guard keeps
 };
 void clearPaneGuards(Pane* pane);
 
@@ -214,6 +243,9 @@ Pane* focusPane();
 void setFocusPane(Pane* pane);
 Pane* mouseCapturePane();
 void setMouseCapturePane(Pane* pane);  // null releases; SetCapture/ReleaseCapture
+// WM_CAPTURECHANGED reached window: when the mouse went to a window other than
+// the capture pane's, no pane drags any more.
+void mouseCaptureChanged(HWND window, HWND newCapture);
 Pane* currentDrawingPane();
 void setCurrentDrawingPane(Pane* pane);
 // The shared 6x6x6 palette, made on first use.

@@ -48,8 +48,10 @@ PluginPane::PluginPane(Pane* parent, ObjectInstance* control, const PluginContro
     CreateNativeChild("KX_Pane", "", 0);
 }
 
-PluginPane::~PluginPane() {
+void PluginPane::Teardown() {
     if (ticking_) removePeriodicTask(&PluginPane::Tick, this);
+    ticking_ = false;
+    Pane::Teardown();
 }
 
 void PluginPane::Opened() {

@@ -13,7 +13,6 @@ class PluginPane : public Pane {
 public:
     PluginPane(Pane* parent, ObjectInstance* control, const PluginControlBehaviour* behaviour,
                uint32_t flags);
-    ~PluginPane() override;
 
     void DrawContent(void* graphicsState) override;
     bool MouseDown(int x, int y, int modifiers) override;
@@ -29,6 +28,9 @@ public:
     ObjectInstance* control() const { return control_; }
     // Calls the "pane opened" entry and starts the periodic entry.
     void Opened();
+
+protected:
+    void Teardown() override;
 
 private:
     static void Tick(void* pane);

@@ -31,6 +31,7 @@ Pane* PopupMenuPane::Create(ObjectInstance* control, WindowPane* window) {
         pane->Close();
         return nullptr;
     }
+    pane->TakesNativeFocus();
     pane->ApplyFont(ControlTextStyle::read(control, L::Text));
     for (std::string_view row : splitRows(strView(stringField(control, L::InitialValue)))) pane->AddRow(row);
     // A ListIndex given before the pane existed (stored as index + 1).
@@ -39,9 +40,10 @@ Pane* PopupMenuPane::Create(ObjectInstance* control, WindowPane* window) {
     return pane;
 }
 
-PopupMenuPane::~PopupMenuPane() {
-    if (!hwnd) return;
-    for (int i = Count() - 1; i >= 0; --i) SetRowTag(i, nullptr);
+void PopupMenuPane::Teardown() {
+    if (hwnd)
+        for (int i = Count() - 1; i >= 0; --i) SetRowTag(i, nullptr);
+    NativeControlPane::Teardown();
 }
 
 LRESULT PopupMenuPane::Command(int notificationCode) {
@@ -56,6 +58,13 @@ bool PopupMenuPane::SetBounds(const PaneBounds& newBounds, bool redraw) {
         MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top + kComboListHeight, redraw);
     }
     return unchanged;
+}
+
+bool PopupMenuPane::WantsKey(int virtualKey) {
+    // An open list closes on Return and Escape itself; they are no default
+    // or cancel button's then.
+    bool dropped = hwnd && SendMessageA(hwnd, CB_GETDROPPEDSTATE, 0, 0);
+    return dropped && (virtualKey == VK_RETURN || virtualKey == VK_ESCAPE);
 }
 
 int PopupMenuPane::Count() { return hwnd ? int(SendMessageA(hwnd, CB_GETCOUNT, 0, 0)) : 0; }
@@ -129,8 +138,11 @@ void PopupMenuPane::ChangeNotification() {
     if (boolField(control_, L::Changing)) return;
     ObjRef hold = ObjRef::borrow(control_);
     setBoolField(control_, L::Changing, true);
+    PaneGuard guard(this);
     raiseControlEvent(control_, "PopupMenu", "Change");
-    if (auto notify = controlBindingHooks().notifyDataReceivers) notify(control_);
+    // A handler that closed the window leaves no receivers to tell.
+    if (guard)
+        if (auto notify = controlBindingHooks().notifyDataReceivers) notify(control_);
     setBoolField(control_, L::Changing, false);
 }
 

@@ -16,11 +16,11 @@ class WindowPane;
 class PopupMenuPane : public NativeControlPane {
 public:
     using NativeControlPane::NativeControlPane;
-    ~PopupMenuPane() override;
     static Pane* Create(ObjectInstance* control, WindowPane* window);
 
     LRESULT Command(int notificationCode) override;
     bool SetBounds(const PaneBounds& bounds, bool redraw) override;
+    bool WantsKey(int virtualKey) override;
 
     int Count();
     void AddRow(std::string_view text);
@@ -35,6 +35,10 @@ public:
     int Selection();
     void SetSelection(int index);  // then the change notification
     void ChangeNotification();
+
+protected:
+    // Releases the row tags while the control still holds them.
+    void Teardown() override;
 };
 
 // InitialValue split at carriage returns; a last empty piece is dropped.

@@ -1,8 +1,11 @@
 #include "ui/radio_button.h"
 
+#include <algorithm>
+
 #include "ui/control_binding_hooks.h"
 #include "ui/control_events.h"
 #include "ui/control_panes.h"
+#include "ui/input_translation.h"
 #include "ui/window_pane.h"
 
 namespace rt {
@@ -62,7 +65,52 @@ Pane* RadioButtonPane::Create(ObjectInstance* control, WindowPane* window) {
 
 bool RadioButtonPane::checked() const { return boolField(control_, L::Value); }
 
-bool RadioButtonPane::CanTakeFocus() { return enabled && Shown() && (checked() || takingFocusByClick_); }
+std::vector<RadioButtonPane*> RadioButtonPane::Group() {
+    std::vector<Pane*> others = radioGroupOf(this);
+    std::vector<RadioButtonPane*> group;
+    if (!parent) return group;
+    // Sibling order is creation order.
+    for (Pane* p = parent->firstChild; p; p = p->nextSibling) {
+        if (p == this) {
+            group.push_back(this);
+            continue;
+        }
+        if (std::find(others.begin(), others.end(), p) == others.end()) continue;
+        if (auto* radio = dynamic_cast<RadioButtonPane*>(p)) group.push_back(radio);
+    }
+    return group;
+}
+
+bool RadioButtonPane::CanTakeFocus() {
+    if (!enabled || !Shown()) return false;
+    if (checked() || takingFocusByClick_) return true;
+    // Nothing checked: the keyboard still reaches the group through its first button.
+    std::vector<RadioButtonPane*> group = Group();
+    for (RadioButtonPane* r : group)
+        if (r->checked()) return false;
+    for (RadioButtonPane* r : group)
+        if (r->enabled && r->Shown()) return r == this;
+    return false;
+}
+
+bool RadioButtonPane::KeyDown(int key, int, int) {
+    int step = (key == 30 || key == VK_LEFT) ? -1 : (key == 31 || key == VK_RIGHT) ? 1 : 0;
+    if (step == 0) return false;
+    std::vector<RadioButtonPane*> group = Group();
+    auto at = std::find(group.begin(), group.end(), this);
+    if (group.size() < 2 || at == group.end()) return true;
+    int n = int(group.size()), i = int(at - group.begin());
+    // The next enabled, shown button in that direction, wrapping round.
+    for (int k = 1; k < n; ++k) {
+        RadioButtonPane* target = group[size_t(((i + step * k) % n + n) % n)];
+        if (!target->enabled || !target->Shown()) continue;
+        PaneGuard guard(target);
+        target->SetValue(true);
+        if (guard) focusPaneInWindow(target);
+        break;
+    }
+    return true;
+}
 
 // Only a checked button has anything to report.
 void RadioButtonPane::Uncheck() {

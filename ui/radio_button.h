@@ -17,13 +17,18 @@ public:
     using ButtonFramePane::ButtonFramePane;
     static Pane* Create(ObjectInstance* control, WindowPane* window);
 
+    // The checked button of the group; in a group with none checked, its first.
     bool CanTakeFocus() override;
+    // The arrow keys check and focus the previous or next button of the group.
+    bool KeyDown(int key, int unused, int modifiers) override;
     void Uncheck() override;
     LRESULT ButtonCommand(int notificationCode) override;
     void SetValue(bool value);
     bool checked() const;
 
 private:
+    // The radio buttons of this one's group, itself included, in creation order.
+    std::vector<RadioButtonPane*> Group();
     bool takingFocusByClick_ = false;
 };
 

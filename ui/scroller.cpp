@@ -26,10 +26,12 @@ Pane* ScrollerPane::Create(ObjectInstance* control, WindowPane* window) {
     PaneBounds b = controlBounds(control);
     auto* pane = new ScrollerPane(window, b, control);
     DWORD orientation = b.height() >= b.width() ? SBS_VERT : SBS_HORZ;
-    if (!pane->CreateControl("", "SCROLLBAR", orientation)) {
+    // WS_TABSTOP: a click gives the scroll bar the focus, and its arrow keys.
+    if (!pane->CreateControl("", "SCROLLBAR", orientation | WS_TABSTOP)) {
         pane->Close();
         return nullptr;
     }
+    pane->TakesNativeFocus();
     pane->lineStep = stepOr1(intField(control, L::LineStep));
     pane->pageStep = stepOr1(intField(control, L::PageStep));
     pane->liveScroll = boolField(control, L::LiveScroll);

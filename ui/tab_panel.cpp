@@ -36,6 +36,7 @@ Pane* TabPanelPane::Create(ObjectInstance* control, WindowPane* window) {
         pane->Close();
         return nullptr;
     }
+    pane->TakesNativeFocus();
     pane->ApplyFont(ControlTextStyle::read(control, L::Text));
     int at = 0;
     for (std::string_view tab : splitRows(strView(stringField(control, L::TabDefinition)))) {

@@ -181,7 +181,7 @@ void windowBackColorSetter(ObjectInstance* window, int32_t, int32_t colour) {
     fieldAt<int32_t>(window, W::BackColor) = colour;
     WindowPane* p = paneOf(window);
     if (!p) return;
-    p->backgroundColour = COLORREF(colour);
+    p->backgroundColour = uint32_t(colour) & 0xFFFFFF;
     p->backgroundColourSet = true;
     if (changed && field8(window, W::HasBackColor)) invalidateWindow(p);
 }

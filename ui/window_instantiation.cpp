@@ -307,7 +307,7 @@ ObjectInstance* createWindow(const WindowDescription& desc, ObjectInstance** res
         for (ObjRef& c : controls)
             if (guard) finishControlPane(c.get(), pane);
         if (guard && boolField(window.get(), W::HasBackColor)) {
-            pane->backgroundColour = fieldAt<COLORREF>(window.get(), W::BackColor);
+            pane->backgroundColour = fieldAt<uint32_t>(window.get(), W::BackColor) & 0xFFFFFF;
             pane->backgroundColourSet = true;
         }
 
@@ -420,6 +420,8 @@ extern "C" ObjectInstance* RuntimeCloneControlReference(ObjectInstance* window, 
     for (const auto& [n, v] : t->properties) applyDescriptionProperty(o, n, v);
     if (isControlObject(o)) fieldAt<int32_t>(o, layout::control::Index) = index;
     finishControlPane(o, pane);
+    // A clone on a tab panel shows on its own tab only.
+    if (tabPanelRefresh) tabPanelRefresh(window);
     raiseEvent(o, "Open");
     return member.release();
 }

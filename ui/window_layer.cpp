@@ -14,18 +14,13 @@
 namespace rt {
 namespace {
 
-void syncWindows() {
-    for (WindowPane* w = firstWindow(); w;) {
-        WindowPane* next = w->nextWindow;
-        PaneGuard guard(next);
-        w->SyncNative();
-        if (next && !guard) break;  // a handler closed windows; the next pass catches up
-        w = next;
-    }
-}
+void syncWindows() { syncAllWindows(); }
 
 void focusIdle() {
-    if (Pane* f = focusPane()) f->Idle();
+    if (Pane* f = focusPane()) {
+        PaneGuard keep(f);
+        f->Idle();
+    }
 }
 
 int describedWindowCount() { return int(describedWindows().size()); }
@@ -36,7 +31,7 @@ void closeFirstDescribedWindow() {
     w->Close();
     // Close always destroys; a pane that is still listed (it was closing
     // already) must not keep the shutdown loop turning.
-    if (!describedWindows().empty() && describedWindows().front() == w) delete w;
+    if (!describedWindows().empty() && describedWindows().front() == w) w->Discard();
 }
 
 bool windowRefusesToClose() {

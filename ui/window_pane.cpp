@@ -73,6 +73,14 @@ WindowStyle windowStyleFor(int frameKind, bool closeBox, bool growIcon, bool zoo
 }
 
 WindowPane* firstWindow() { return windowList; }
+
+void syncAllWindows() {
+    for (WindowPane* w = windowList; w;) {
+        PaneGuard keep(w);
+        w->SyncNative();
+        w = keep ? w->nextWindow : nullptr;  // a handler closed windows: the next pass catches up
+    }
+}
 WindowPane* windowPaneOf(HWND handle) {
     if (!handle) return nullptr;
     for (WindowPane* w = windowList; w; w = w->nextWindow)
@@ -129,7 +137,7 @@ WindowPane::WindowPane(StringValue* titleText, const PaneBounds& b, int kind, bo
     }
 }
 
-WindowPane::~WindowPane() {
+void WindowPane::Teardown() {
     if (theMenuBarWindow == this) {
         if (hwnd) SetMenu(hwnd, nullptr);
         theMenuBarWindow = nullptr;
@@ -160,17 +168,40 @@ WindowPane::~WindowPane() {
     if (theMouseInsideWindow == this) theMouseInsideWindow = nullptr;
     strUnlock(title);
     title = nullptr;
+    if (backgroundBrush_) DeleteObject(backgroundBrush_);
+    backgroundBrush_ = nullptr;
     if (applicationWindow) {
         if (isWindowObject(applicationWindow)) windowPaneField(applicationWindow) = nullptr;
         ObjectInstance* w = applicationWindow;
         applicationWindow = nullptr;
         unlockObject(w);
     }
+    Pane::Teardown();
+}
+
+bool WindowPane::OwnBackgroundColour(COLORREF& colour) {
+    bool own = backgroundColourSet && applicationWindow && isWindowObject(applicationWindow) &&
+               fieldAt<uint8_t>(applicationWindow, layout::windowObject::HasBackColor);
+    // The stored colour is the application's RGB integer (red in bits 16
+    // to 23); GDI takes red in the low byte.
+    if (own) colour = RGB((backgroundColour >> 16) & 0xFF, (backgroundColour >> 8) & 0xFF, backgroundColour & 0xFF);
+    return own;
 }
 
 bool WindowPane::GetBackgroundColour(COLORREF& colour) {
-    colour = GetSysColor(COLOR_BTNFACE);
+    if (!OwnBackgroundColour(colour)) colour = GetSysColor(COLOR_BTNFACE);
     return true;
+}
+
+HBRUSH WindowPane::OwnBackgroundBrush() {
+    COLORREF colour;
+    if (!OwnBackgroundColour(colour)) return nullptr;
+    if (!backgroundBrush_ || backgroundBrushColour_ != colour) {
+        if (backgroundBrush_) DeleteObject(backgroundBrush_);
+        backgroundBrush_ = CreateSolidBrush(colour);
+        backgroundBrushColour_ = colour;
+    }
+    return backgroundBrush_;
 }
 bool WindowPane::CommandKey(int, int, int) { return false; }
 
@@ -183,9 +214,7 @@ void WindowPane::Close() {
     if (focusPane() == this) setFocusPane(nullptr);
     if (currentDrawingPane() == this) setCurrentDrawingPane(nullptr);
     lastFocusedPane = nullptr;
-    // The destructor takes the native window down itself (modal stack, menu
-    // bar, MDI child); Pane::Destroy would clear the handle before it could.
-    delete this;
+    Destroy();
 }
 
 void WindowPane::Paint() {
@@ -195,8 +224,13 @@ void WindowPane::Paint() {
         EndPaint(hwnd, &ps);
         return;
     }
-    for (WindowPane* w = windowList; w; w = w->nextWindow) w->SyncNative();
-    HDC hdc = BeginPaint(hwnd, &ps);
+    PaneGuard guard(this);
+    syncAllWindows();
+    // A handler may close the window while it paints: the handle is kept
+    // here so that painting still ends on it.
+    HWND handle = hwnd;
+    if (!guard || !handle) return;
+    HDC hdc = BeginPaint(handle, &ps);
     HPALETTE old = SelectPalette(hdc, sharedPalette(), TRUE);
     RealizePalette(hdc);
     SetTextAlign(hdc, TA_BASELINE);
@@ -209,7 +243,7 @@ void WindowPane::Paint() {
     if (state && ph.disposeGraphicsState) ph.disposeGraphicsState(state);
     SelectPalette(hdc, old, TRUE);
     dc = nullptr;
-    EndPaint(hwnd, &ps);
+    EndPaint(handle, &ps);
 }
 
 void WindowPane::Activate() { ActivateBase(); }

@@ -33,13 +33,18 @@ public:
     // (hidden) and inserts the pane at the head of the window list.
     WindowPane(StringValue* title, const PaneBounds& bounds, int frameKind, bool closeBox,
                ObjectInstance* window, bool growIcon, bool zoomIcon);
-    ~WindowPane() override;
 
     // Pane operations with window behaviour.
     bool GetBackgroundColour(COLORREF& colour) override;
+    // The window's BackColor when HasBackColor is true: false otherwise.
+    bool OwnBackgroundColour(COLORREF& colour);
+    // A brush of that colour, kept while the window lives (null without one).
+    HBRUSH OwnBackgroundBrush();
     bool CommandKey(int key, int unused, int modifiers) override;
     bool IsWindowPane() const override { return true; }
     void Close() override;
+    // Destroys the pane without the closing events (the shutdown's last resort).
+    void Discard() { Destroy(); }
 
     // Appended window operations.
     virtual void Paint();
@@ -77,7 +82,7 @@ public:
     bool modal = false;
     bool mdiChild = false;
     bool sizeChangedByProgram = false;  // next position check calls Resized
-    COLORREF backgroundColour = 0xFFFFFF;
+    uint32_t backgroundColour = 0xFFFFFF;  // RGB integer: red in bits 16 to 23
     bool backgroundColourSet = false;
     bool* closedFlag = nullptr;
     ObjectInstance** resultSlot = nullptr;
@@ -86,6 +91,9 @@ public:
     StringValue* title = nullptr;
 
 protected:
+    void Teardown() override;
+    HBRUSH backgroundBrush_ = nullptr;
+    COLORREF backgroundBrushColour_ = 0;
     // Base activation / deactivation (focus restore, broadcasts).
     void ActivateBase();
     void DeactivateBase();
@@ -117,6 +125,8 @@ public:
 
 // ---- the window list and global window state ----
 WindowPane* firstWindow();  // newest first, via nextWindow
+// Brings every window's native position and visibility up to date.
+void syncAllWindows();
 // The window pane of a native top-level (or MDI child) handle, or null.
 WindowPane* windowPaneOf(HWND handle);
 // The newest modal window's handle, or null.
@@ -161,6 +171,9 @@ struct MenuHooks {
     HMENU (*menuBar)() = nullptr;
     void (*menuCommand)(WindowPane* window, int commandId) = nullptr;
     void (*enableMenuItems)(WindowPane* window) = nullptr;
+    // Control plus key (a virtual key code) for the window: true when a menu
+    // item's command key matched (its command ran if the item was enabled).
+    bool (*commandKey)(WindowPane* window, int virtualKey, int modifiers) = nullptr;
 };
 MenuHooks& menuHooks();
 

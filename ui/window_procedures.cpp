@@ -24,7 +24,8 @@ bool controlNotification(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case WM_COMMAND:
         if (lParam) {
             if (Pane* p = Pane::FromNativeControl(reinterpret_cast<HWND>(lParam))) {
-                result = p->Command(HIWORD(wParam));
+                PaneGuard keep(p);
+                result = p->closing ? 0 : p->Command(HIWORD(wParam));
                 return true;
             }
             return false;
@@ -38,7 +39,8 @@ bool controlNotification(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (Pane* p = header ? Pane::FromNativeControl(header->hwndFrom) : nullptr) {
-            result = p->Notify(header);
+            PaneGuard keep(p);
+            result = p->closing ? 0 : p->Notify(header);
             return true;
         }
         return false;
@@ -46,7 +48,8 @@ bool controlNotification(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (Pane* p = Pane::FromNativeControl(reinterpret_cast<HWND>(lParam))) {
-            p->Scroll(LOWORD(wParam), short(HIWORD(wParam)));
+            PaneGuard keep(p);
+            if (!p->closing) p->Scroll(LOWORD(wParam), short(HIWORD(wParam)));
             result = 0;
             return true;
         }
@@ -55,7 +58,8 @@ bool controlNotification(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         if (item && item->CtlType == ODT_BUTTON)
             if (Pane* p = Pane::FromNativeControl(item->hwndItem)) {
-                p->DrawItem(item);
+                PaneGuard keep(p);
+                if (!p->closing) p->DrawItem(item);
                 result = 1;
                 return true;
             }
@@ -76,6 +80,7 @@ void fillBackground(HWND hwnd, HDC dc, COLORREF colour) {
 void releaseCaptureAt(WindowPane* window, LPARAM lParam) {
     Pane* capture = mouseCapturePane();
     if (!capture) return;
+    PaneGuard keep(capture);
     setMouseCapturePane(nullptr);
     capture->MouseUp(short(LOWORD(lParam)), short(HIWORD(lParam)));
 }
@@ -104,6 +109,8 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         }
         return defaultFor(nullptr, hwnd, message, wParam, lParam);
     }
+    // The pane outlives this message even when a handler closes its window.
+    PaneGuard keep(pane);
     LRESULT result = 0;
     if (controlNotification(message, wParam, lParam, result, pane)) return result;
     switch (message) {
@@ -131,7 +138,27 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         break;
     case WM_PAINT: pane->Paint(); return 0;
     case WM_CLOSE: pane->CancelClose(); return 0;
-    case WM_ERASEBKGND: fillBackground(hwnd, reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE)); return 1;
+    case WM_ERASEBKGND: {
+        // The window's BackColor when it has one, else the button face.
+        COLORREF colour;
+        pane->GetBackgroundColour(colour);
+        fillBackground(hwnd, reinterpret_cast<HDC>(wParam), colour);
+        return 1;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        // Check boxes, radio buttons and group boxes stand on the window's
+        // own background colour rather than the button face.
+        char cls[16];
+        HBRUSH brush = pane->OwnBackgroundBrush();
+        if (brush && GetClassNameA(reinterpret_cast<HWND>(lParam), cls, sizeof cls) && lstrcmpiA(cls, "Button") == 0) {
+            COLORREF colour;
+            pane->OwnBackgroundColour(colour);
+            SetBkColor(reinterpret_cast<HDC>(wParam), colour);
+            return reinterpret_cast<LRESULT>(brush);
+        }
+        break;
+    }
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT) {
             applyCursorRule(pane);
@@ -152,6 +179,7 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         pane->MouseDown(short(LOWORD(lParam)), short(HIWORD(lParam)), mouseModifiers(wParam));
         return 0;
     case WM_LBUTTONUP: releaseCaptureAt(pane, lParam); break;
+    case WM_CAPTURECHANGED: mouseCaptureChanged(hwnd, reinterpret_cast<HWND>(lParam)); break;
     case WM_QUERYNEWPALETTE: {
         HDC dc = GetDC(hwnd);
         HPALETTE old = SelectPalette(dc, sharedPalette(), FALSE);
@@ -175,6 +203,8 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 LRESULT CALLBACK paneProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* pane = reinterpret_cast<Pane*>(GetWindowLongPtrA(hwnd, 0));
     if (!pane) return DefWindowProcA(hwnd, message, wParam, lParam);
+    PaneGuard keep(pane);
+    PaneGuard keepWindow(pane->TopWindow());
     LRESULT result = 0;
     if (controlNotification(message, wParam, lParam, result, pane->TopWindow())) return result;
     switch (message) {
@@ -214,8 +244,12 @@ LRESULT CALLBACK paneProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         pane->MouseDown(short(LOWORD(lParam)) + pane->bounds.left, short(HIWORD(lParam)) + pane->bounds.top,
                         mouseModifiers(wParam));
         return 0;
+    case WM_MOUSEWHEEL:
+        if (pane->MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam))) return 0;
+        break;
     case WM_LBUTTONUP:
         if (Pane* capture = mouseCapturePane()) {
+            PaneGuard keepCapture(capture);
             setMouseCapturePane(nullptr);
             capture->MouseUp(short(LOWORD(lParam)) + pane->bounds.left, short(HIWORD(lParam)) + pane->bounds.top);
         }

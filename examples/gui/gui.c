@@ -1,8 +1,10 @@
 /* A window of native controls: push buttons (Start is the default, Quit the
  * cancel button), check boxes, radio buttons, a pop-up menu of colours, a scroll
  * bar for the timer's step, a progress bar that a timer fills, a status text, a
- * line, and a canvas whose Paint handler draws shapes, text and a picture in
- * the chosen colour. Each event also goes to trace.log. */
+ * line, a list box of the colours (choosing a row chooses the colour), and a
+ * canvas whose Paint handler draws shapes, text and a picture in the chosen
+ * colour, all on the window's own background colour. Each event also goes to
+ * trace.log. */
 #include "image.h"
 #include "image_project.h"
 
@@ -24,6 +26,7 @@ IMAGE_STRING(s_large, "Large");
 IMAGE_STRING(s_speed, "Speed");
 IMAGE_STRING(s_drawing, "Drawing");
 IMAGE_STRING(s_status, "Status");
+IMAGE_STRING(s_colours, "Colours");
 IMAGE_STRING(s_running, "Filling the bar...");
 IMAGE_STRING(s_done, "The bar is full. Reset empties it.");
 IMAGE_STRING(s_empty, "Press Start (or Return) to fill the bar.");
@@ -72,6 +75,10 @@ static void on_popup(void* p) {
     redraw_canvas();
 }
 static void on_scroll(void* s) { trace(&s_speed); }
+static void on_list(void* l) {
+    int row = listSelectionGetter(l, 0);
+    if (row >= 0 && row < 3) RuntimePopupSelectionSetter(control(&s_colour), 0, row);
+}
 static void on_tick(void* t) {
     void* bar = control(&s_progress);
     int value = progressValueGetter(bar, 0) + scrollerPropGetter(control(&s_speed), 1);
@@ -124,6 +131,7 @@ IMAGE_CLASS(static_ref, IMAGE_REFERENCE(IMAGE_STR("StaticText")));
 IMAGE_CLASS(line_ref, IMAGE_REFERENCE(IMAGE_STR("Line")));
 IMAGE_CLASS(canvas_ref, IMAGE_REFERENCE(IMAGE_STR("Canvas")));
 IMAGE_CLASS(timer_ref, IMAGE_REFERENCE(IMAGE_STR("Timer")));
+IMAGE_CLASS(list_ref, IMAGE_REFERENCE(IMAGE_STR("Listbox")));
 #define HANDLING(name, size, cls_name, super, event, handler)                                       \
     IMAGE_CLASS(name, IMAGE_DEFINED(size, IMAGE_STR(cls_name), super), IMAGE_NO_HOOKS, IMAGE_ORDINARY, \
                 IMAGE_IMPLEMENTS(), IMAGE_METHODS(), IMAGE_HANDLERS(IMAGE_HANDLER(IMAGE_STR(event), handler, 0)), \
@@ -137,13 +145,14 @@ HANDLING(gui_check, 128, "GuiCheck", 2, "Action", on_check);
 HANDLING(gui_radio, 120, "GuiRadio", 3, "Action", on_radio);
 HANDLING(gui_popup, 116, "GuiPopup", 4, "Change", on_popup);
 HANDLING(gui_scroll, 116, "GuiScroll", 5, "ValueChanged", on_scroll);
+HANDLING(gui_list, 332, "GuiList", 19, "Change", on_list);
 
 #define GUI_SETTINGS(X) X(BOOL, 0) X(NUMBER, 0) X(NUMBER, 0) X(INT, 0) X(INT, 0) X(BOOL, 0) X(STRING, "GUI example")
 IMAGE_SETTINGS_ITEM(settings, GUI_SETTINGS);
 IMAGE_PROJECT(project,
               IMAGE_CLASSES(window_ref, push_ref, check_ref, radio_ref, popup_ref, scroll_ref, progress_ref,
                             static_ref, line_ref, canvas_ref, timer_ref, gui_window_class, gui_button, gui_canvas,
-                            gui_timer, gui_check, gui_radio, gui_popup, gui_scroll),
+                            gui_timer, gui_check, gui_radio, gui_popup, gui_scroll, list_ref, gui_list),
               IMAGE_ITEMS(gui_badge, &settings));
 
 void ImageMain(void) {
@@ -154,6 +163,10 @@ void ImageMain(void) {
     RuntimePopupAddRow(popup, &s_green);
     RuntimePopupAddRow(popup, &s_blue);
     RuntimePopupSelectionSetter(popup, 0, 0);
+    void* list = control(&s_colours);
+    RuntimeListAddRow(list, &s_red);
+    RuntimeListAddRow(list, &s_green);
+    RuntimeListAddRow(list, &s_blue);
     checkBoxValueSetter(control(&s_shapes), 0, 1);
     RuntimeRun();
 }

@@ -11,6 +11,7 @@
 #include "ui/check_box.h"
 #include "ui/control_fields.h"
 #include "ui/line_pane.h"
+#include "ui/popup_menu.h"
 #include "ui/native_control_factories.h"
 #include "ui/progress_bar.h"
 #include "ui/push_button.h"
@@ -36,7 +37,9 @@ namespace {
 
 using Props = std::vector<std::pair<std::string, std::string>>;
 
-enum : int32_t { kPushButton = 4, kCheckBox, kRadioButton, kScrollBar, kSlider, kProgressBar, kStaticText, kLine, kCount };
+enum : int32_t {
+    kPushButton = 4, kCheckBox, kRadioButton, kScrollBar, kSlider, kProgressBar, kStaticText, kLine, kPopupMenu, kCount
+};
 
 struct BuiltWindow {
     ObjectInstance* slot = nullptr;
@@ -86,7 +89,7 @@ struct ControlPropertiesTest : WindowTest {
         rt::setClassTableEntry(kCanvasClass, rt::builtInClass("Canvas"));
         rt::setClassTableEntry(kBinderClass, rt::builtInClass("Control"));
         const char* names[] = {"PushButton", "CheckBox", "RadioButton", "ScrollBar", "Slider", "ProgressBar",
-                               "StaticText", "Line"};
+                               "StaticText", "Line", "PopupMenu"};
         for (int32_t i = kPushButton; i < kCount; ++i) rt::setClassTableEntry(i, rt::builtInClass(names[i - kPushButton]));
     }
 };
@@ -298,6 +301,25 @@ TEST_F(ControlPropertiesTest, LineIsDrawnWithItsColourAndWidth) {
     EXPECT_GE(first, 6);
     EXPECT_LE(last, 92);
     EXPECT_GT(last - first, 70);
+}
+
+// A pop-up's row tags are references the pop-up holds: closing its window
+// gives them back.
+TEST_F(ControlPropertiesTest, ClosingThePopupsWindowReleasesItsRowTags) {
+    ObjectInstance* tag = rt::newObject(rt::builtInClass("Control"));
+    {
+        BuiltWindow w({{kPopupMenu, named("Pick")}});
+        ObjectInstance* pick = w["Pick"];
+        ASSERT_TRUE(pick && handleOf(pick));
+        Str row("one");
+        RuntimePopupAddRow(pick, row.get());
+        RuntimePopupAddRow(pick, row.get());
+        RuntimePopupSetRowTag(pick, 0, tag);
+        RuntimePopupSetRowTag(pick, 1, tag);
+        EXPECT_EQ(tag->refCount, 3);
+    }
+    EXPECT_EQ(tag->refCount, 1);
+    rt::unlockObject(tag);
 }
 
 }  // namespace

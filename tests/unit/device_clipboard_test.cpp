@@ -109,6 +109,21 @@ TEST_F(DeviceClipboardTest, ObjectKeepsItOpenUntilClosedAndPicturesAreNeverWritt
     rt::unlockObject(c);
 }
 
+// Windows leaves the clipboard without an owner after OpenClipboard(NULL) and
+// EmptyClipboard, and SetClipboardData then fails: a write must own it with a
+// window of this process.
+TEST_F(DeviceClipboardTest, AWriteOwnsTheClipboardWithAWindowOfItsOwn) {
+    put("owned");
+    HWND owner = GetClipboardOwner();
+    ASSERT_NE(owner, nullptr);
+    DWORD process = 0;
+    GetWindowThreadProcessId(owner, &process);
+    EXPECT_EQ(process, GetCurrentProcessId());
+    // Written twice through two objects: one owner window serves both.
+    put("again");
+    EXPECT_EQ(GetClipboardOwner(), owner);
+}
+
 // A packed 3x2 24-bit DIB whose bottom row is red; rows is what its header claims.
 std::vector<uint8_t> packedDib(int32_t rows) {
     std::vector<uint8_t> d(40 + 12 * 2, 0);

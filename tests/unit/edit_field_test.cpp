@@ -362,4 +362,57 @@ TEST_F(EditFieldTest, FolderItemsLoadAndSaveTheFieldsText) {
     EXPECT_EQ(text(editTextGetter(f, 0)), "saved words");
 }
 
+// The pointer over a field is the I-beam unless the application chose one.
+TEST_F(EditFieldTest, ThePointerOverAFieldIsTheIBeam) {
+    ObjectInstance* f = makeField(kPlain);
+    ASSERT_TRUE(f && paneOf(f));
+    rt::Pane* top = paneOf(f)->TopWindow();
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_TRUE(top->AdjustCursor(50, 30));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM));
+    // Outside the field the window has nothing to say.
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_FALSE(top->AdjustCursor(300, 150));
+}
+
+// What the procedure of a field's control is when its last message
+// (WM_NCDESTROY) has been handled, and whether the control still held the
+// "KXInstance" property then.
+struct LastMessage {
+    HWND control = nullptr;
+    LONG_PTR procedure = 0;
+    bool seen = false;
+    bool propertyLeft = false;
+};
+LastMessage lastMessage;
+
+LRESULT CALLBACK watchLastMessage(int code, WPARAM wParam, LPARAM lParam) {
+    auto* m = reinterpret_cast<CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && m->hwnd == lastMessage.control && m->message == WM_NCDESTROY) {
+        lastMessage.seen = true;
+        lastMessage.procedure = GetWindowLongPtrA(m->hwnd, GWLP_WNDPROC);
+        lastMessage.propertyLeft = GetPropA(m->hwnd, "KXInstance") != nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A field's control runs its own clean-up on the way down: closing the window
+// hands it back its own window procedure and takes the property away.
+TEST_F(EditFieldTest, ClosingGivesTheControlItsOwnProcedureBack) {
+    for (const Props& props : {kPlain, kRich}) {
+        ObjectInstance* f = makeField(props);
+        ASSERT_TRUE(f && paneOf(f));
+        HWND control = paneOf(f)->hwnd;
+        LONG_PTR subclass = GetWindowLongPtrA(control, GWLP_WNDPROC);
+        lastMessage = {control};
+        HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROCRET, &watchLastMessage, nullptr, GetCurrentThreadId());
+        ASSERT_NE(hook, nullptr);
+        closeWindow();
+        UnhookWindowsHookEx(hook);
+        EXPECT_TRUE(lastMessage.seen);
+        EXPECT_NE(lastMessage.procedure, subclass) << "still subclassed at WM_NCDESTROY";
+        EXPECT_FALSE(lastMessage.propertyLeft);
+    }
+}
+
 }  // namespace

@@ -341,6 +341,70 @@ TEST(ListTextTest, LongTextIsHalvedThenEndedWithDots) {
     }
 }
 
+// The part of the list's window waiting to be repainted, in its client
+// coordinates (empty when nothing is).
+RECT pendingRepaint(HWND h) {
+    RECT r{};
+    GetUpdateRect(h, &r, FALSE);
+    return r;
+}
+
+TEST_F(ListBoxTest, ASelectionChangeRepaintsOnlyTheRowsThatChanged) {
+    ListWindow w({{"Width", "200"}, {"Height", "150"}});
+    w.add({"r0", "r1", "r2", "r3", "r4", "r5"});
+    rt::ListPane* p = w.pane();
+    // Only a window on screen keeps an update region; shown without
+    // activation, Wine does not wait for a window manager.
+    ShowWindow(p->TopWindow()->hwnd, SW_SHOWNA);
+    listSelectionSetter(w.list, 0, 1);
+    UpdateWindow(p->hwnd);
+    ValidateRect(p->hwnd, nullptr);
+    listSelectionSetter(w.list, 0, 2);
+    RECT r = pendingRepaint(p->hwnd);
+    int rowsTop = p->RowsTop() - p->bounds.top;
+    EXPECT_EQ(r.top, rowsTop + 1 * p->RowHeight()) << "from row 1";
+    EXPECT_EQ(r.bottom, rowsTop + 3 * p->RowHeight()) << "to row 2";
+    ValidateRect(p->hwnd, nullptr);
+    listSelectionSetter(w.list, 0, 2);  // no change: nothing to repaint
+    r = pendingRepaint(p->hwnd);
+    EXPECT_TRUE(IsRectEmpty(&r));
+}
+
+TEST_F(ListBoxTest, KeysAndTheWheelMoveTheSelectionAndScroll) {
+    ListWindow w({{"Width", "200"}, {"Height", "80"}});
+    for (int i = 0; i < 30; ++i) w.add({"row"});
+    rt::ListPane* p = w.pane();
+    const int kHome = 1, kEnd = 4, kPageUp = 11, kPageDown = 12, kUp = 30, kDown = 31;
+    int page = p->VisibleRows();
+    ASSERT_GT(page, 1);
+    ASSERT_LT(page, 30);
+    EXPECT_TRUE(p->KeyDown(kDown, 0, 0));
+    EXPECT_EQ(listSelectionGetter(w.list, 0), 0) << "Down with nothing selected takes the first row";
+    EXPECT_TRUE(p->KeyDown(kDown, 0, 0));
+    EXPECT_EQ(listSelectionGetter(w.list, 0), 1);
+    EXPECT_TRUE(p->KeyDown(kUp, 0, 0));
+    EXPECT_EQ(listSelectionGetter(w.list, 0), 0);
+    EXPECT_TRUE(p->KeyDown(kPageDown, 0, 0));
+    EXPECT_EQ(p->firstVisible(), page);
+    EXPECT_TRUE(p->KeyDown(kPageUp, 0, 0));
+    EXPECT_EQ(p->firstVisible(), 0);
+    EXPECT_TRUE(p->KeyDown(kEnd, 0, 0));
+    EXPECT_EQ(p->firstVisible(), 30 - page);
+    EXPECT_TRUE(p->KeyDown(kHome, 0, 0));
+    EXPECT_EQ(p->firstVisible(), 0);
+    // Up at the first row stays there; the selection follows into view.
+    EXPECT_TRUE(p->KeyDown(kUp, 0, 0));
+    EXPECT_EQ(listSelectionGetter(w.list, 0), 0);
+    for (int i = 0; i < page + 2; ++i) p->KeyDown(kDown, 0, 0);
+    EXPECT_EQ(listSelectionGetter(w.list, 0), page + 2);
+    EXPECT_EQ(p->firstVisible(), 3) << "the selected row is brought into view";
+    // The wheel: one notch down scrolls three rows, up comes back.
+    SendMessageA(p->hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+    EXPECT_EQ(p->firstVisible(), 6);
+    SendMessageA(p->hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(2 * WHEEL_DELTA)), 0);
+    EXPECT_EQ(p->firstVisible(), 0);
+}
+
 TEST_F(ListBoxTest, IndexesOutsideTheListRaiseOutOfBounds) {
     ListWindow w({{"Width", "200"}, {"Height", "100"}});
     w.add({"only"});

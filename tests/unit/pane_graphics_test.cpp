@@ -124,6 +124,22 @@ TEST_F(PaneGraphicsTest, FormDrawIntoPlacesTheWindowsPanesAtTheOffset) {
     EXPECT_EQ(target.state()->originY, 0);
 }
 
+// Panes drawn by their window (a Rectangle here) go into the target too.
+TEST_F(PaneGraphicsTest, FormDrawIntoDrawsShapesAtTheirPlace) {
+    rt::setClassTableEntry(kRectControlClass, rt::builtInClass("Rectangle"));
+    TestWindow w(wintest::describeWindow(
+        {{"Width", "120"}, {"Height", "80"}},
+        {{kRectControlClass, {{"Name", "Box"}, {"Left", "20"}, {"Top", "30"}, {"Width", "10"}, {"Height", "6"},
+                              {"FillColor", "255"}, {"BorderWidth", "0"}}}}));
+    ASSERT_NE(w.window, nullptr);
+    gfxtest::Offscreen target(100, 100);
+    formDrawInto(w.window, target.g(), 10, 5);
+    EXPECT_EQ(target.at(31, 36), 0x0000FFu);
+    EXPECT_EQ(target.at(38, 40), 0x0000FFu);
+    EXPECT_EQ(target.at(29, 35), gfxtest::kWhite);
+    EXPECT_EQ(target.at(41, 42), gfxtest::kWhite);
+}
+
 TEST_F(PaneGraphicsTest, FormDrawIntoDrawsACanvasBackdropAtTheCanvasUnlessHidden) {
     auto picture = rt::ObjRef::adopt(newPicture(4, 3, 32));
     {

@@ -8,6 +8,7 @@
 
 #include "object/builtin_layouts.h"
 #include "object/field_accessors.h"
+#include "ui/native_control_factories.h"
 #include "ui/ui_objects.h"
 #include "ui/window_instantiation.h"
 #include "window_test_support.h"
@@ -76,6 +77,32 @@ TEST_F(WindowInstantiationTest, ControlArrayMembersAndClonesTakeTheFirstFreeInde
         rt::unlockObject(clone);  // the array-item reference
         rt::unlockObject(clone);  // the clone's own
     }
+}
+
+TEST_F(WindowInstantiationTest, AClonedControlOnATabPanelShowsOnlyOnItsTab) {
+    rt::registerNativeControls();
+    constexpr int32_t kTabPanelClass = 4;
+    rt::resetClassTable(5);
+    rt::setClassTableEntry(kWindowClass, rt::windowClass());
+    rt::setClassTableEntry(kRectControlClass, rt::builtInClass("RectControl"));
+    rt::setClassTableEntry(kCanvasClass, rt::builtInClass("Canvas"));
+    rt::setClassTableEntry(kBinderClass, rt::builtInClass("Control"));
+    rt::setClassTableEntry(kTabPanelClass, rt::builtInClass("TabPanel"));
+    BuiltWindow w(describeWindow(
+        {{"Title", "Tabs"}, {"Width", "300"}, {"Height", "200"}},
+        {{kTabPanelClass, {{"Name", "Tabs"}, {"Width", "300"}, {"Height", "200"}, {"TabDefinition", "One\rTwo"}}},
+         {kRectControlClass, {{"Name", "Field"}, {"Index", "0"}, {"Left", "10"}, {"Top", "40"}, {"Width", "50"},
+                              {"Height", "20"}, {"TabPanelIndex", "2"}}}}));
+    ASSERT_NE(w.window, nullptr);
+    rt::Pane* original = rt::controlPaneField(w.control("Field$0"));
+    ASSERT_NE(original, nullptr);
+    EXPECT_FALSE(original->Shown()) << "the first tab is showing";
+    ObjectInstance* clone = w.clone("Field");
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(rt::controlPaneField(clone), nullptr);
+    EXPECT_FALSE(rt::controlPaneField(clone)->Shown());
+    rt::unlockObject(clone);
+    ensureWindowRuntime();
 }
 
 TEST_F(WindowInstantiationTest, ClonesOfAPlainControlShareOneKey) {

@@ -20,8 +20,14 @@ std::string unquote(const std::string& value, int line) {
     if (value.back() != '"') throw Error("line " + std::to_string(line) + ": unterminated quoted value");
     std::string out;
     for (size_t i = 1; i + 1 < value.size(); ++i) {
-        if (value[i] == '\\' && i + 2 < value.size()) ++i;
-        out += value[i];
+        char c = value[i];
+        if (c == '\\' && i + 2 < value.size()) {
+            // \r, \n and \t stand for those characters; any other escaped
+            // character for itself (\" and \\).
+            c = value[++i];
+            c = c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        }
+        out += c;
     }
     return out;
 }

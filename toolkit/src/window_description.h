@@ -4,7 +4,8 @@
 //   # comment
 //   window CLASS                 the window's class-table index
 //   Title = Hello world          properties: NAME = VALUE (to the line end,
-//   Width = "  padded  "         trimmed; double quotes keep spaces, \" and \\)
+//   Width = "  padded  "         trimmed; double quotes keep spaces, \" and \\,
+//   Tabs = "One\rTwo"            and \r, \n, \t stand for those characters)
 //   control CLASS                a control; its properties follow
 //   Name = OK
 //   binding SRC DST BINDER [SRC_SELECTOR [DST_SELECTOR]]

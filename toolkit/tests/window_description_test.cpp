@@ -42,6 +42,12 @@ TEST(WindowDescriptionPacking, TextCompilesInReadingOrder) {
     EXPECT_EQ(bytes, expected);
 }
 
+TEST(WindowDescriptionPacking, QuotedValuesTakeEscapes) {
+    WindowText w = parseWindowText("window 1\nTabs = \"One\\rTwo\\n\\t\\\"\\\\x\"\n");
+    ASSERT_EQ(w.properties.size(), 1u);
+    EXPECT_EQ(w.properties[0].second, "One\rTwo\n\t\"\\x");
+}
+
 TEST(WindowDescriptionPacking, MalformedTextNamesTheLine) {
     const char* bad[] = {"control 1\n", "window x\n", "window 1\nfrobnicate 2\n", "Title = x\n",
                          "window 1\nwindow 2\n", "window 1\nTitle = \"open\n"};
