@@ -63,5 +63,13 @@ key Escape; expect "Action Cancel"
 # The menu item's command key, with Control: the window's EnableMenuItems
 # enables the item and its menu handler runs.
 key ctrl+s; expect "menu: FileSay"
+# Back to the pop-up menu, its list dropped down (Alt+Down): Escape and Return
+# belong to the open list, not to the cancel and default buttons.
+key shift+Tab shift+Tab shift+Tab
+key alt+Down; sleep 0.3
+key Escape; expect_quiet
+key alt+Down; sleep 0.3
+key Down; sleep 0.2
+key Return; expect "Change blue 2"
 expect_quiet
 echo "PASS"
