@@ -48,6 +48,7 @@ public:
 
     int lastErrorCode() const { return error_.code; }
     const std::string& lastErrorMessage() const { return error_.message; }
+    void clearLastError() { error_.set(0, ""); }
     Tables& tables() { return tables_; }
     PageStore& store() { return store_; }
 

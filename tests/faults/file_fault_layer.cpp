@@ -64,7 +64,7 @@ FileFaultLayer::FileFaultLayer() { rt::setFileFaultHooks(this); }
 FileFaultLayer::~FileFaultLayer() { rt::setFileFaultHooks(nullptr); }
 
 void FileFaultLayer::reset() {
-    operations_ = failAt_ = killAt_ = landed_ = lost_ = 0;
+    operations_ = failAt_ = killAt_ = landed_ = lost_ = failures_ = 0;
     persistent_ = dead_ = injected_ = trackWrites_ = false;
     diskFree_ = -1;
     shadows_.clear();
@@ -100,6 +100,9 @@ bool FileFaultLayer::hasRoom(rt::FileOp op, const std::string& path, int handle,
 }
 
 bool FileFaultLayer::allow(rt::FileOp op, const std::string& path, int handle, uint32_t position, uint32_t count) {
+    // Opening is not counted: a file that cannot be opened read-write is
+    // opened read-only, which is a different story from a failing disk.
+    if (op == rt::FileOp::Open) return !dead_;
     ++operations_;
     if (dead_) return false;
     if (killAt_ && operations_ >= killAt_) {
@@ -111,6 +114,7 @@ bool FileFaultLayer::allow(rt::FileOp op, const std::string& path, int handle, u
     if (fail) {
         if (!injected_) injectedOp_ = op;
         injected_ = true;
+        ++failures_;
         return false;
     }
     if (trackWrites_ && (op == rt::FileOp::Write || op == rt::FileOp::Truncate || op == rt::FileOp::Grow ||

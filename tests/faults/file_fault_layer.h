@@ -46,6 +46,7 @@ public:
     uint64_t operations() const { return operations_; }
     bool dead() const { return dead_; }
     bool injected() const { return injected_; }
+    uint64_t failures() const { return failures_; }  // operations made to fail
     rt::FileOp injectedOp() const { return injectedOp_; }
     uint64_t sectorsLanded() const { return landed_; }
     uint64_t sectorsLost() const { return lost_; }
@@ -77,7 +78,7 @@ private:
     bool persistent_ = false, dead_ = false, injected_ = false, trackWrites_ = false;
     rt::FileOp injectedOp_ = rt::FileOp::Read;
     int64_t diskFree_ = -1;
-    uint64_t landed_ = 0, lost_ = 0;
+    uint64_t landed_ = 0, lost_ = 0, failures_ = 0;
     std::map<std::string, Shadow> shadows_;
 };
 
