@@ -68,6 +68,7 @@ void FileFaultLayer::reset() {
     persistent_ = dead_ = injected_ = trackWrites_ = false;
     diskFree_ = -1;
     shadows_.clear();
+    changes_.clear();
 }
 
 void FileFaultLayer::failAt(uint64_t n, bool persistent) {
@@ -127,13 +128,20 @@ void FileFaultLayer::created(const std::string& path, int) {
     if (trackWrites_) shadow(path).pending.push_back(Pending{true, 0, {}});
 }
 
+uint64_t FileFaultLayer::changesTo(const std::string& path) const {
+    auto it = changes_.find(keyOf(path));
+    return it == changes_.end() ? 0 : it->second;
+}
+
 void FileFaultLayer::wrote(const std::string& path, int, uint32_t position, const void* bytes, uint32_t count) {
+    ++changes_[keyOf(path)];
     if (!trackWrites_) return;
     auto* b = static_cast<const uint8_t*>(bytes);
     shadow(path).pending.push_back(Pending{false, position, std::vector<uint8_t>(b, b + count)});
 }
 
 void FileFaultLayer::lengthSet(const std::string& path, int, uint32_t length) {
+    ++changes_[keyOf(path)];
     if (trackWrites_) shadow(path).pending.push_back(Pending{true, length, {}});
 }
 

@@ -47,6 +47,8 @@ public:
     bool dead() const { return dead_; }
     bool injected() const { return injected_; }
     uint64_t failures() const { return failures_; }  // operations made to fail
+    // Writes and length changes that reached the named file since the last reset.
+    uint64_t changesTo(const std::string& path) const;
     rt::FileOp injectedOp() const { return injectedOp_; }
     uint64_t sectorsLanded() const { return landed_; }
     uint64_t sectorsLost() const { return lost_; }
@@ -80,6 +82,7 @@ private:
     int64_t diskFree_ = -1;
     uint64_t landed_ = 0, lost_ = 0, failures_ = 0;
     std::map<std::string, Shadow> shadows_;
+    std::map<std::string, uint64_t> changes_;
 };
 
 }  // namespace faults
