@@ -4,7 +4,7 @@
 
 // In the fault-injection build every operation first asks the test's hooks.
 #ifdef RT_FILE_FAULTS
-#include "io/file_fault_hooks.h"
+#include "runtime/file_fault_hooks.h"
 namespace rt {
 namespace {
 FileFaultHooks* gFaultHooks = nullptr;

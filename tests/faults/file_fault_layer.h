@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "io/file_fault_hooks.h"
+#include "runtime/file_fault_hooks.h"
 
 namespace faults {
 

@@ -1,5 +1,5 @@
 // Fault hooks of the file object, compiled in only when RT_FILE_FAULTS is
-// defined (the fault-injection build of io/file_object.cpp that test programs
+// defined (the fault-injection build of runtime/file_object.cpp that test programs
 // link instead of the ordinary one); the runtime itself carries none of this.
 //
 // A test installs a FileFaultHooks object; every file operation then asks it
