@@ -1,6 +1,6 @@
 // Damaged pictures from outside the image: 10,000 seeded mutations each of BMP
 // files opened as FolderItems do, of packed DIBs as the clipboard hands them
-// over, and of compiled picture data. Each gives nil (a compiled picture: one
+// over (the first 100 through the real clipboard), and of compiled picture data. Each gives nil (a compiled picture: one
 // without image) or a picture that draws; never a crash or a hang.
 // PICTURE_MUTATION_SEED replays a run.
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <random>
 
 #include "graphics_test_support.h"
+#include "io/clipboard_entry_points.h"
 #include "io/picture_file.h"
 
 extern "C" void RuntimeGraphicsDrawPicture(ObjectInstance*, ObjectInstance*, int32_t, int32_t, int32_t, int32_t,
@@ -138,12 +139,28 @@ TEST(PictureMutation, DamagedPicturesGiveNilOrAPictureThatDraws) {
     std::vector<size_t> dibWords;
     for (size_t w : bmpWords)
         if (w >= 14) dibWords.push_back(w - 14);
+    // The first few hundred go through the real clipboard and its Picture
+    // property; the rest straight to the routine that property uses.
+    const int kThroughClipboard = 100;
     int dibNil = 0, dibDrawn = 0;
     for (int i = 0; i < kEach; ++i) {
         const auto& file = files[m.pick(uint32_t(files.size()))];
         std::vector<uint8_t> b(file.begin() + 14, file.end());
         m.mutate(b, dibWords);
-        ObjectInstance* p = rt::pictureFromPackedDib(b.data(), b.size());
+        ObjectInstance* p = nullptr;
+        if (i < kThroughClipboard) {
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, b.empty() ? 1 : b.size());
+            if (!b.empty()) std::memcpy(GlobalLock(block), b.data(), b.size()), GlobalUnlock(block);
+            SetClipboardData(CF_DIB, block);
+            CloseClipboard();
+            ObjectInstance* clipboard = rt::newObject(rt::builtInClass("Clipboard"));
+            p = clipboardPictureGetter(clipboard, 0);
+            rt::unlockObject(clipboard);
+        } else {
+            p = rt::pictureFromPackedDib(b.data(), b.size());
+        }
         (p ? dibDrawn : dibNil)++;
         drawn(p, o);
     }
