@@ -1,8 +1,8 @@
 // Damaged pictures from outside the image: 10,000 seeded mutations each of BMP
 // files opened as FolderItems do, of packed DIBs as the clipboard hands them
-// over (the first 100 through the real clipboard), and of compiled picture data. Each gives nil (a compiled picture: one
-// without image) or a picture that draws; never a crash or a hang.
-// PICTURE_MUTATION_SEED replays a run.
+// over (the first 100 through the real clipboard), and of compiled picture
+// data. Each gives nil (a compiled picture: one without image) or a picture
+// that draws; never a crash or a hang. PICTURE_MUTATION_SEED replays a run.
 #include <windows.h>
 
 #include <cstdio>
