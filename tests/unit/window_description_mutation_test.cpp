@@ -61,6 +61,15 @@ TEST_F(WindowMutationTest, DamagedWindowDescriptionsAreRefusedWithAMessage) {
         RuntimeCloseWindow(window);
         rt::unlockObject(window);
     }
+    {
+        // A control class where the window class belongs: the window object
+        // would be built with the wrong layout, so the description is refused.
+        std::vector<uint8_t> controlAsWindow = sound;
+        controlAsWindow[5] = kRectControlClass;
+        ObjectInstance* slot = nullptr;
+        EXPECT_EQ(RuntimeCreateWindow(controlAsWindow.data(), &slot), nullptr);
+        EXPECT_EQ(rt::firstWindow(), before);
+    }
     const int kMutations = 10000;
     int built = 0, refused = 0;
     for (int i = 0; i < kMutations; ++i) {
@@ -89,6 +98,12 @@ TEST_F(WindowMutationTest, DamagedWindowDescriptionsAreRefusedWithAMessage) {
             ++built;
             RuntimeCloseWindow(window);
             rt::unlockObject(window);
+            if (rt::firstWindow() != before) {
+                std::string hex;
+                for (uint8_t c : bytes) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+                ADD_FAILURE() << "mutation " << i << " built a window that did not close: " << hex;
+                break;
+            }
         } else {
             ++refused;
             EXPECT_EQ(rt::firstWindow(), before) << "mutation " << i << " left a window behind";
@@ -105,7 +120,7 @@ TEST_F(WindowMutationTest, DamagedWindowDescriptionsAreRefusedWithAMessage) {
     }
     in.close();
     DeleteFileA(messages.c_str());
-    EXPECT_EQ(damaged, refused) << lines << " messages";
+    EXPECT_EQ(damaged, refused + 1) << lines << " messages";
     std::printf("%d mutated window descriptions: %d built, %d refused with a message\n", kMutations, built, refused);
 }
 
