@@ -24,6 +24,7 @@ inline bool perform(rt::db::DatabaseEngine& db, const Operation& op) {
 // The table's rows and added columns, or false with an explanation.
 inline bool readState(rt::db::DatabaseEngine& db, Model& out, std::string& why) {
     rt::db::SqlError e;
+    db.clearLastError();
     auto c = db.select("select id, payload, big from t", &e);
     if (!c) {
         why = "select failed: " + e.message;

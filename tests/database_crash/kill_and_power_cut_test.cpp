@@ -6,6 +6,7 @@
 // the rest, sector by sector. Now and then the recovery that follows is cut
 // short the same way. After each, the file must open at the last committed
 // state, or at the state of a commit that had not returned, and be consistent.
+// DATABASE_FAULT_CACHE_PAGES=n gives half the rounds a cache of n pages.
 #include "fault_support.h"
 
 namespace {
@@ -17,6 +18,8 @@ TEST(DatabaseFaults, KillsAndPowerCutsLeaveTheLastCommittedState) {
     const std::string path = faulttest::scratchPath("cuts.db");
     faulttest::createScheduleDatabase(path);
     faults::FileFaultLayer layer;
+    const char* cacheText = std::getenv("DATABASE_FAULT_CACHE_PAGES");
+    const size_t smallCache = cacheText ? size_t(std::strtoul(cacheText, nullptr, 10)) : 0;
 
     crash::Model model;  // after transaction t, the last committed
     uint32_t t = 0;
@@ -43,6 +46,10 @@ TEST(DatabaseFaults, KillsAndPowerCutsLeaveTheLastCommittedState) {
         bool flying = false;
         {
             rt::db::DatabaseEngine db;
+            // DATABASE_FAULT_CACHE_PAGES=n runs every other pair of rounds with
+            // a cache of n pages, so that changed pages are also written back
+            // early, inside their transaction.
+            if (smallCache && round % 4 >= 2) db.store().setCachePages(smallCache);
             if (!db.open(path)) {
                 ASSERT_TRUE(layer.dead()) << "open failed " << where;
             }
