@@ -33,10 +33,10 @@ void DatabaseEngine::close() {
 }
 
 bool DatabaseEngine::checkDamage() {
-    if (store_.damaged()) {
-        error_.set(kErrDamaged, "Database file is damaged");
-        store_.clearDamage();
-    }
+    if (store_.damaged()) error_.set(kErrDamaged, kDamagedMessage);
+    else if (store_.ioFailed()) error_.set(kErrIo, kIoMessage);
+    store_.clearDamage();
+    store_.clearIoFailure();
     return false;
 }
 
@@ -59,10 +59,19 @@ std::unique_ptr<TableCursor> DatabaseEngine::openTableCursor(const std::string& 
     return TableCursor::open(tables_, table, columns, condition);
 }
 
-bool DatabaseEngine::commit() { return store_.commit(); }
+bool DatabaseEngine::commit() {
+    if (store_.commit()) return true;
+    // A commit fails only for the file's sake: one that could not be written,
+    // or one found damaged earlier, which is written no more.
+    if (!store_.ioFailed()) error_.set(kErrDamaged, kDamagedMessage);
+    return checkDamage();
+}
 
 bool DatabaseEngine::rollback() {
-    if (!store_.rollback()) return false;
+    if (!store_.rollback()) {
+        if (!store_.ioFailed()) error_.set(kErrDamaged, kDamagedMessage);
+        return checkDamage();
+    }
     // Tables created or columns added in the transaction are gone again.
     catalog_.forget();
     tables_.loadAll();

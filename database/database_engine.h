@@ -46,13 +46,24 @@ public:
     bool commit();
     bool rollback();
 
-    int lastErrorCode() const { return error_.code; }
-    const std::string& lastErrorMessage() const { return error_.message; }
+    // A damaged page or a failing file met by a query shows here too.
+    int lastErrorCode() {
+        reportStoreTrouble();
+        return error_.code;
+    }
+    const std::string& lastErrorMessage() {
+        reportStoreTrouble();
+        return error_.message;
+    }
+    void clearLastError() { error_.set(0, ""); }
     Tables& tables() { return tables_; }
     PageStore& store() { return store_; }
 
 private:
     bool checkDamage();
+    void reportStoreTrouble() {
+        if (store_.damaged() || store_.ioFailed()) checkDamage();
+    }
     SqlError runUpdate(const Statement& s);
     SqlError runDelete(const Statement& s);
 

@@ -84,13 +84,18 @@ bool PageStore::open(const std::string& path) {
 void PageStore::close() {
     if (!file_.isOpen()) return;
     if (transactionOpen_) commit();
-    if (!file_.isReadOnly() && nextRowId_ != storedNextRowId_ && !transactionOpen_) {
+    if (!file_.isReadOnly() && !everDamaged_ && nextRowId_ != storedNextRowId_ && !transactionOpen_) {
         uint32_t id = nextRowId_;
         writeHeaderWords(kHdrNextRowId, &id, 1);
         file_.flush();
     }
     if (transactionOpen_) rollback();  // the commit failed: leave the file as it was
-    journal_.finish();
+    // A transaction that could be neither committed nor rolled back keeps its
+    // journal: the next open plays it back.
+    if (transactionOpen_) journal_.abandon();
+    else journal_.finish();
+    damaged_ = everDamaged_ = ioFailed_ = flagUnsure_ = false;
+    transactionOpen_ = false;
     cache_.clear();
     file_.close();
 }
@@ -162,17 +167,17 @@ std::unique_ptr<CachedPage> PageStore::frame() {
 CachedPage* PageStore::load(uint32_t number) {
     if (CachedPage* p = cache_.find(number)) return p;
     if (!file_.isOpen() || number >= pageCount_) {
-        damaged_ = true;
+        noteDamage();
         return nullptr;
     }
     auto page = frame();
     page->number = number;
     if (!file_.readAt(kHeaderSize + number * kPageSize, page->bytes, kPageSize)) {
-        damaged_ = true;
+        ioFailure();
         return nullptr;
     }
     if (!validate(*page)) {
-        damaged_ = true;
+        noteDamage();
         return nullptr;
     }
     if (page->kind() == kTableLeafPage) removeStaleDeletedEntries(*page);
@@ -204,15 +209,16 @@ bool PageStore::writeHeaderWords(uint32_t offset, const uint32_t* words, int cou
 }
 
 bool PageStore::beginTransaction() {
-    if (file_.isReadOnly()) return false;
+    if (file_.isReadOnly() || everDamaged_) return false;
     if (transaction_ > 0xFFFFFF) return false;  // stamps keep 24 bits
     uint8_t header[kHeaderSize];
-    if (!file_.readAt(0, header, kHeaderSize)) return false;
-    if (!journal_.begin(path_, header, pageCount_)) return false;
+    if (!file_.readAt(0, header, kHeaderSize) || !journal_.begin(path_, header, pageCount_)) return ioFailure();
     uint32_t words[3] = {transaction_, 1, nextRowId_};
     if (!writeHeaderWords(kHdrTransaction, words, 3) || !file_.flush()) {
+        // Nothing was overwritten: with the flag set and no journal, the next
+        // open simply clears the flag.
         journal_.finish();
-        return false;
+        return ioFailure();
     }
     transactionOpen_ = true;
     chainHead_ = kChainEnd;
@@ -220,6 +226,7 @@ bool PageStore::beginTransaction() {
 }
 
 bool PageStore::markChanged(CachedPage* page) {
+    if (everDamaged_) return false;
     if (page->dirty) return true;
     if (!transactionOpen_ && !beginTransaction()) return false;
     cache_.setDirty(page, true);
@@ -237,12 +244,14 @@ void PageStore::stamp(uint8_t* entry, uint8_t state) const {
 }
 
 bool PageStore::setCatalogRoot(uint32_t root) {
-    if (!transactionOpen_ && !beginTransaction()) return false;
+    if (everDamaged_ || (!transactionOpen_ && !beginTransaction())) return false;
+    if (!writeHeaderWords(kHdrCatalogRoot, &root, 1)) return ioFailure();
     catalogRoot_ = root;
-    return writeHeaderWords(kHdrCatalogRoot, &root, 1);
+    return true;
 }
 
 bool PageStore::writePages(std::vector<CachedPage*> pages) {
+    if (everDamaged_) return false;
     std::sort(pages.begin(), pages.end(), [](const CachedPage* a, const CachedPage* b) { return a->number < b->number; });
     // First the journal gets every page about to be overwritten, synced.
     std::vector<uint8_t> bytes(kWriteBatchPages * kPageSize);
@@ -251,10 +260,17 @@ bool PageStore::writePages(std::vector<CachedPage*> pages) {
         if (!journal_.needs(p->number)) continue;
         if (!file_.readAt(kHeaderSize + p->number * kPageSize, bytes.data(), kPageSize) ||
             !journal_.save(p->number, bytes.data()))
-            return false;
+            return ioFailure();
         journaled = true;
     }
-    if (journaled && !journal_.sync()) return false;
+    if (journaled && !journal_.sync()) return ioFailure();
+    if (flagUnsure_) {
+        // A failed commit may have cleared the flag in the file: set it again
+        // before any page of the still open transaction is overwritten.
+        uint32_t one = 1;
+        if (!writeHeaderWords(kHdrTransactionOpen, &one, 1) || !file_.flush()) return ioFailure();
+        flagUnsure_ = false;
+    }
     // Then the pages, runs of following numbers in one write each.
     for (size_t i = 0; i < pages.size();) {
         size_t n = 1;
@@ -264,7 +280,7 @@ bool PageStore::writePages(std::vector<CachedPage*> pages) {
             for (size_t k = 0; k < n; ++k) std::memcpy(bytes.data() + k * kPageSize, pages[i + k]->bytes, kPageSize);
             from = bytes.data();
         }
-        if (!file_.writeAt(kHeaderSize + pages[i]->number * kPageSize, from, uint32_t(n * kPageSize))) return false;
+        if (!file_.writeAt(kHeaderSize + pages[i]->number * kPageSize, from, uint32_t(n * kPageSize))) return ioFailure();
         for (size_t k = 0; k < n; ++k) cache_.setDirty(pages[i + k], false);
         i += n;
     }
@@ -282,15 +298,20 @@ bool PageStore::spill() {
 bool PageStore::writeBack() {
     if (!writePages(cache_.dirtyPages())) return false;
     const int64_t length = int64_t(kHeaderSize) + int64_t(pageCount_) * kPageSize;
-    if (file_.size() != length && !file_.setLength(uint32_t(length))) return false;
-    return file_.flush();
+    if (file_.size() != length && !file_.setLength(uint32_t(length))) return ioFailure();
+    return file_.flush() || ioFailure();
 }
 
 bool PageStore::commit() {
     if (!transactionOpen_) return true;
     if (!writeBack()) return false;
     uint32_t words[2] = {0, nextRowId_};
-    if (!writeHeaderWords(kHdrTransactionOpen, words, 2) || !file_.flush()) return false;
+    if (!writeHeaderWords(kHdrTransactionOpen, words, 2) || !file_.flush()) {
+        // The transaction stays open; before its pages are written again the
+        // flag must be set once more.
+        flagUnsure_ = true;
+        return ioFailure();
+    }
     storedNextRowId_ = nextRowId_;
     journal_.finish();
     ++transaction_;
@@ -306,6 +327,7 @@ bool PageStore::rollback() {
         // A page written back early is read again from the file.
         CachedPage* p = load(n);
         if (!p) break;
+        cache_.setDirty(p, true);  // written again even if a failed commit wrote it already
         if (p->kind() != kInteriorPage) {
             uint8_t* area = p->area();
             for (uint32_t at = 0; at < p->used(); at += getU16(area + at)) {
@@ -321,7 +343,10 @@ bool PageStore::rollback() {
     }
     if (!writeBack()) return false;
     uint32_t zero = 0;
-    if (!writeHeaderWords(kHdrTransactionOpen, &zero, 1) || !file_.flush()) return false;
+    if (!writeHeaderWords(kHdrTransactionOpen, &zero, 1) || !file_.flush()) {
+        flagUnsure_ = true;
+        return ioFailure();
+    }
     journal_.finish();
     ++transaction_;
     transactionOpen_ = false;

@@ -10,6 +10,14 @@
 // rolls the file back. Above this layer nothing touches the file; the B-tree
 // sees only cached pages, and a page pointer stays valid only while the page
 // is pinned or until the next load or allocate.
+//
+// Failures of the file leave the store able to go on: a failed commit can be
+// retried or rolled back (a rollback writes every page the transaction
+// changed again), and a transaction that could be neither leaves its journal
+// for the next open to play back. New pages are only numbered and cached when
+// allocated, so a B-tree split, once begun, cannot fail half way for want of
+// disk space. Once a damaged page or header has been met, the store writes
+// nothing more.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +75,9 @@ public:
     // Set when a page or the header was found damaged; cleared by clearDamage.
     bool damaged() const { return damaged_; }
     void clearDamage() { damaged_ = false; }
+    // Set when the file could not be read or written; cleared by clearIoFailure.
+    bool ioFailed() const { return ioFailed_; }
+    void clearIoFailure() { ioFailed_ = false; }
 
 private:
     bool beginTransaction();
@@ -80,6 +91,8 @@ private:
     bool writeBack();
     bool writeHeaderWords(uint32_t offset, const uint32_t* words, int count);
     bool validate(const CachedPage& page) const;
+    bool ioFailure() { ioFailed_ = true; return false; }
+    void noteDamage() { damaged_ = everDamaged_ = true; }
     void removeStaleDeletedEntries(CachedPage& page) const;
 
     FileObject file_;
@@ -94,6 +107,9 @@ private:
     uint32_t storedNextRowId_ = 1;
     uint32_t catalogRoot_ = 0;
     bool damaged_ = false;
+    bool everDamaged_ = false;  // a damaged file is never written to
+    bool ioFailed_ = false;
+    bool flagUnsure_ = false;   // a failed commit may have left the open flag clear in the file
 };
 
 }  // namespace rt::db

@@ -1,5 +1,7 @@
 #include "database/rollback_journal.h"
 
+#include <windows.h>
+
 #include <vector>
 
 #include "database/page_format.h"
@@ -7,20 +9,49 @@
 namespace rt::db {
 
 namespace {
-constexpr uint8_t kJournalMagic[4] = {'K', 'X', 'J', '1'};
-constexpr uint32_t kJournalHead = 8 + kHeaderSize;
+
+constexpr uint8_t kJournalMagic[4] = {'K', 'X', 'J', '2'};
+constexpr uint32_t kHeadSalt = 4, kHeadPageCount = 8, kHeadRecordCount = 12, kHeadHeader = 16,
+                   kHeadChecksum = kHeadHeader + kHeaderSize;
+constexpr uint32_t kRecordSize = 4 + kPageSize + 4;
+
+uint32_t checksum(uint32_t seed, const uint8_t* bytes, uint32_t count) {
+    uint32_t h = 2166136261u ^ seed;  // FNV-1a
+    for (uint32_t i = 0; i < count; ++i) h = (h ^ bytes[i]) * 16777619u;
+    return h;
+}
+
+uint32_t recordSeed(uint32_t salt, uint32_t index) { return salt + index * 0x9E3779B9u; }
+
+uint32_t recordOffset(uint32_t index) { return RollbackJournal::kSectorSize + index * kRecordSize; }
+
+uint32_t freshSalt() {
+    static uint32_t counter = 0;
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return checksum(++counter + GetCurrentProcessId() * 7919u, reinterpret_cast<const uint8_t*>(&t), sizeof t);
+}
+
 }  // namespace
+
+bool RollbackJournal::writeHead(uint32_t recordCount) {
+    putU32(head_ + kHeadRecordCount, recordCount);
+    putU32(head_ + kHeadChecksum, checksum(getU32(head_ + kHeadSalt), head_, kHeadChecksum));
+    return file_.writeAt(0, head_, kSectorSize) && file_.flush();
+}
 
 bool RollbackJournal::begin(const std::string& databasePath, const uint8_t* header, uint32_t pageCount) {
     path_ = pathFor(databasePath);
     saved_.clear();
+    records_ = syncedRecords_ = 0;
     pageCountBefore_ = pageCount;
     if (!file_.create(path_)) return false;
-    uint8_t head[kJournalHead];
-    std::memcpy(head, kJournalMagic, 4);
-    putU32(head + 4, pageCount);
-    std::memcpy(head + 8, header, kHeaderSize);
-    if (!file_.write(head, sizeof head) || !file_.flush()) {
+    std::memset(head_, 0, sizeof head_);
+    std::memcpy(head_, kJournalMagic, 4);
+    putU32(head_ + kHeadSalt, freshSalt());
+    putU32(head_ + kHeadPageCount, pageCount);
+    std::memcpy(head_ + kHeadHeader, header, kHeaderSize);
+    if (!writeHead(0)) {
         finish();
         return false;
     }
@@ -28,10 +59,24 @@ bool RollbackJournal::begin(const std::string& databasePath, const uint8_t* head
 }
 
 bool RollbackJournal::save(uint32_t pageNumber, const uint8_t* oldBytes) {
-    uint8_t number[4];
-    putU32(number, pageNumber);
-    if (!file_.write(number, 4) || !file_.write(oldBytes, kPageSize)) return false;
+    // Each record goes to its own slot, so a write that failed half way is
+    // simply overwritten by the next record.
+    std::vector<uint8_t> record(kRecordSize);
+    putU32(record.data(), pageNumber);
+    std::memcpy(record.data() + 4, oldBytes, kPageSize);
+    uint32_t seed = recordSeed(getU32(head_ + kHeadSalt), records_);
+    putU32(record.data() + 4 + kPageSize, checksum(seed, record.data(), 4 + kPageSize));
+    if (!file_.writeAt(recordOffset(records_), record.data(), kRecordSize)) return false;
+    ++records_;
     saved_.insert(pageNumber);
+    return true;
+}
+
+bool RollbackJournal::sync() {
+    if (!file_.isOpen()) return false;
+    if (records_ == syncedRecords_) return true;
+    if (!file_.flush() || !writeHead(records_)) return false;
+    syncedRecords_ = records_;
     return true;
 }
 
@@ -40,6 +85,13 @@ void RollbackJournal::finish() {
     file_.close();
     deleteFile(path_);
     saved_.clear();
+    records_ = syncedRecords_ = 0;
+}
+
+void RollbackJournal::abandon() {
+    file_.close();
+    saved_.clear();
+    records_ = syncedRecords_ = 0;
 }
 
 bool RollbackJournal::recover(FileObject& database, const std::string& databasePath, bool transactionOpen) {
@@ -50,24 +102,34 @@ bool RollbackJournal::recover(FileObject& database, const std::string& databaseP
     if (present && !transactionOpen) return deleteFile(path);  // a finished transaction's leftover
 
     FileObject journal;
-    uint8_t head[kJournalHead];
-    bool haveHead = present && journal.openReadOnly(path) && journal.readAt(0, head, sizeof head) &&
-                    std::memcmp(head, kJournalMagic, 4) == 0 && getU32(head + 8) == kMagic;
+    uint8_t head[kSectorSize];
+    bool haveHead = present && journal.openReadOnly(path) && journal.readAt(0, head, kHeadChecksum + 4) &&
+                    std::memcmp(head, kJournalMagic, 4) == 0 &&
+                    getU32(head + kHeadChecksum) == checksum(getU32(head + kHeadSalt), head, kHeadChecksum) &&
+                    getU32(head + kHeadHeader) == kMagic;
     if (haveHead) {
-        std::vector<uint8_t> record(4 + kPageSize);
-        uint32_t at = kJournalHead;
-        // Only whole records count: a torn last record was never followed by an overwrite.
-        while (journal.readAt(at, record.data(), static_cast<uint32_t>(record.size()))) {
+        const uint32_t salt = getU32(head + kHeadSalt), pageCount = getU32(head + kHeadPageCount);
+        const uint32_t count = getU32(head + kHeadRecordCount);
+        std::vector<uint8_t> record(kRecordSize);
+        // Every counted record was synced before its page was overwritten, so
+        // each must be whole and check; one that does not means the journal
+        // itself was damaged and the file cannot be put back.
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!journal.readAt(recordOffset(i), record.data(), kRecordSize)) return false;
             uint32_t number = getU32(record.data());
+            if (getU32(record.data() + 4 + kPageSize) != checksum(recordSeed(salt, i), record.data(), 4 + kPageSize) ||
+                number >= pageCount)
+                return false;
             if (!database.writeAt(kHeaderSize + number * kPageSize, record.data() + 4, kPageSize)) return false;
-            at += static_cast<uint32_t>(record.size());
         }
-        uint32_t pageCount = getU32(head + 4);
-        if (!database.setLength(kHeaderSize + pageCount * kPageSize)) return false;
-        putU32(head + 8 + kHdrTransactionOpen, 0);
-        if (!database.writeAt(0, head + 8, kHeaderSize) || !database.flush()) return false;
+        // The pages must be on the disk before the flag is cleared, or a power
+        // cut could leave a clear flag over pages not yet put back.
+        if (!database.setLength(kHeaderSize + pageCount * kPageSize) || !database.flush()) return false;
+        putU32(head + kHeadHeader + kHdrTransactionOpen, 0);
+        if (!database.writeAt(0, head + kHeadHeader, kHeaderSize) || !database.flush()) return false;
     } else {
-        // The flag is set but nothing was journaled: no page was overwritten yet.
+        // The head is synced before the flag is set: with no head, nothing was
+        // journaled and no page was overwritten yet.
         uint8_t zero[4] = {};
         if (!database.writeAt(kHdrTransactionOpen, zero, 4) || !database.flush()) return false;
     }

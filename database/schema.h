@@ -46,6 +46,10 @@ enum EngineErrorCode {
     kErrBadFormat = 2004,
     kErrBlobWrite = 2005,
     kErrDamaged = 2006,
+    kErrIo = 2007,
 };
+
+inline constexpr const char* kDamagedMessage = "Database file is damaged";
+inline constexpr const char* kIoMessage = "Unable to read or write the database file";
 
 }  // namespace rt::db

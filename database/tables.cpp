@@ -26,7 +26,8 @@ const ColumnSchema* TableSchema::columnByIndex(uint8_t index) const {
 }
 
 bool Tables::failDamaged() {
-    if (store_.damaged()) error_.set(kErrDamaged, "Database file is damaged");
+    if (store_.damaged()) error_.set(kErrDamaged, kDamagedMessage);
+    else if (store_.ioFailed()) error_.set(kErrIo, kIoMessage);
     return false;
 }
 
@@ -172,7 +173,7 @@ bool Tables::createTable(const std::string& name, const std::vector<ColumnDefini
     }
     if (!ok || !loadSchema(id, name)) {
         if (!failDamaged()) error_.set(kErrInternal, "Unable to create " + name + " due to an internal error");
-        if (store_.damaged()) error_.set(kErrDamaged, "Database file is damaged");
+        if (store_.damaged() || store_.ioFailed()) failDamaged();
         return false;
     }
     return true;

@@ -2,22 +2,47 @@
 
 #include <windows.h>
 
+// In the fault-injection build every operation first asks the test's hooks.
+#ifdef RT_FILE_FAULTS
+#include "runtime/file_fault_hooks.h"
+namespace rt {
+namespace {
+FileFaultHooks* gFaultHooks = nullptr;
+}
+void setFileFaultHooks(FileFaultHooks* hooks) { gFaultHooks = hooks; }
+FileFaultHooks* fileFaultHooks() { return gFaultHooks; }
+}  // namespace rt
+#define FAULT_ALLOW(...) (!gFaultHooks || gFaultHooks->allow(__VA_ARGS__))
+#define FAULT_NOTE(call) \
+    do {                 \
+        if (gFaultHooks) gFaultHooks->call; \
+    } while (0)
+#else
+#define FAULT_ALLOW(...) true
+#define FAULT_NOTE(call) \
+    do {                 \
+    } while (0)
+#endif
+
 namespace rt {
 
 FileObject::~FileObject() { close(); }
 
 bool FileObject::create(const std::string& path) {
     close();
+    if (!FAULT_ALLOW(FileOp::Create, path, -1, 0, 0)) return false;
     HFILE h = _lcreat(path.c_str(), 0);
     if (h == HFILE_ERROR) return false;
     handle_ = h;
     readOnly_ = false;
     path_ = path;
+    FAULT_NOTE(created(path, h));
     return true;
 }
 
 bool FileObject::openReadOnly(const std::string& path) {
     close();
+    if (!FAULT_ALLOW(FileOp::Open, path, -1, 0, 0)) return false;
     HFILE h = _lopen(path.c_str(), OF_READ);
     if (h == HFILE_ERROR) return false;
     handle_ = h;
@@ -28,6 +53,7 @@ bool FileObject::openReadOnly(const std::string& path) {
 
 bool FileObject::openReadWrite(const std::string& path) {
     close();
+    if (!FAULT_ALLOW(FileOp::Open, path, -1, 0, 0)) return false;
     HFILE h = _lopen(path.c_str(), OF_READWRITE);
     if (h == HFILE_ERROR) return false;
     handle_ = h;
@@ -57,6 +83,7 @@ bool FileObject::createTemporary() {
 bool FileObject::read(void* buffer, uint32_t count, uint32_t* countRead) {
     *countRead = 0;
     if (handle_ == -1) return false;
+    if (!FAULT_ALLOW(FileOp::Read, path_, handle_, 0, count)) return false;
     UINT got = _lread(handle_, buffer, count);
     if (got == HFILE_ERROR) return false;
     *countRead = got;
@@ -66,7 +93,14 @@ bool FileObject::read(void* buffer, uint32_t count, uint32_t* countRead) {
 bool FileObject::write(const void* buffer, uint32_t count) {
     if (handle_ == -1 || readOnly_) return false;
     if (count == 0) return true;  // a zero-byte _lwrite would cut the file here
+#ifdef RT_FILE_FAULTS
+    uint32_t at = static_cast<uint32_t>(_llseek(handle_, 0, 1));
+    if (!FAULT_ALLOW(FileOp::Write, path_, handle_, at, count)) return false;
+#endif
     UINT put = _lwrite(handle_, static_cast<LPCCH>(buffer), count);
+#ifdef RT_FILE_FAULTS
+    if (put != UINT(HFILE_ERROR) && put > 0) FAULT_NOTE(wrote(path_, handle_, at, buffer, put));
+#endif
     return put == count;
 }
 
@@ -99,9 +133,15 @@ int64_t FileObject::size() {
 bool FileObject::setLength(uint32_t length) {
     if (handle_ == -1 || readOnly_) return false;
     int64_t here = position();
-    if (here < 0 || !seek(length)) return false;
+    if (here < 0) return false;
+#ifdef RT_FILE_FAULTS
+    FileOp op = length < size() ? FileOp::Truncate : FileOp::Grow;
+    if (!FAULT_ALLOW(op, path_, handle_, 0, length)) return false;
+#endif
+    if (!seek(length)) return false;
     // A write of zero bytes sets the end of the file at the position.
     bool ok = _lwrite(handle_, "", 0) != HFILE_ERROR;
+    if (ok) FAULT_NOTE(lengthSet(path_, handle_, length));
     seek(static_cast<uint32_t>(here));
     return ok;
 }
@@ -119,15 +159,24 @@ bool FileObject::atEnd() {
 bool FileObject::flush() {
     if (handle_ == -1) return false;
     if (readOnly_) return true;
+    if (!FAULT_ALLOW(FileOp::Flush, path_, handle_, 0, 0)) return false;
+#ifdef RT_FILE_FAULTS
+    if (gFaultHooks && !gFaultHooks->flushesReachDisk()) {
+        gFaultHooks->flushed(path_, handle_);
+        return true;
+    }
+#endif
     // An HFILE is the Win32 handle itself.
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_))) != 0;
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_)))) return false;
+    FAULT_NOTE(flushed(path_, handle_));
+    return true;
 }
 
 void FileObject::close() {
     if (handle_ == -1) return;
     _lclose(handle_);
     handle_ = -1;
-    if (deleteOnClose_) DeleteFileA(path_.c_str());
+    if (deleteOnClose_ && DeleteFileA(path_.c_str())) FAULT_NOTE(deleted(path_));
     deleteOnClose_ = false;
     readOnly_ = false;
 }
@@ -145,6 +194,10 @@ bool fileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool deleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool deleteFile(const std::string& path) {
+    if (!FAULT_ALLOW(FileOp::Delete, path, -1, 0, 0) || !DeleteFileA(path.c_str())) return false;
+    FAULT_NOTE(deleted(path));
+    return true;
+}
 
 }  // namespace rt

@@ -9,6 +9,7 @@
 #include "runtime/message_box.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings_stream.h"
+#include "object/class_registry.h"
 #include "object/class_table.h"
 #include "object/type_descriptors.h"
 #include "ui/control_factory.h"
@@ -66,7 +67,15 @@ std::string readDescription(const uint8_t* bytes, uint32_t length, WindowDescrip
         return r.ok() ? std::string() : r.error();
     };
     int32_t p = r.readInteger();
-    std::string err = classFor(r.readInteger(), out.cls);
+    const int32_t windowIndex = r.readInteger();
+    std::string err = classFor(windowIndex, out.cls);
+    // The window object is built with the Window layout: any other class
+    // would have its fields overwritten.
+    bool isWindow = false;
+    for (const ClassRecord* c = err.empty() ? out.cls : nullptr; c && !isWindow; c = c->superclass)
+        isWindow = c == windowClass();
+    if (err.empty() && !isWindow)
+        err = "a window description names class " + std::to_string(windowIndex) + ", which is not a window class";
     if (err.empty()) err = readPairs(p, out.properties);
     if (!err.empty()) return err;
     int32_t c = r.readInteger();

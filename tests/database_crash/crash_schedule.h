@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,18 @@ struct Row {
     std::string big;  // long varchar, empty when NULL
     bool operator==(const Row&) const = default;
 };
-using Model = std::map<int, Row>;
+// The committed state: the rows of t and the columns added to it.
+struct Model {
+    std::map<int, Row> rows;
+    std::set<std::string> added;
+    bool operator==(const Model&) const = default;
+};
+// ALTER TABLE stops adding where a table reaches its 256 columns.
+constexpr size_t kMaxAdded = 256 - 3;
 
 struct Operation {
-    enum Kind { Insert, Update, Delete } kind;
+    // Sort reads the table ordered by payload: the sort's temporary runs.
+    enum Kind { Insert, Update, Delete, Alter, Sort } kind;
     int id;
     std::string payload, big;
 };
@@ -51,6 +60,8 @@ inline Transaction transaction(uint32_t seed, uint32_t t) {
         if (rng() % 10 == 0) op.big = text(rng, 4000 + rng() % 9000);
         x.operations.push_back(std::move(op));
     }
+    if (rng() % 12 == 0) x.operations.push_back(Operation{Operation::Alter, int(t), {}, {}});
+    if (rng() % 10 == 0) x.operations.push_back(Operation{Operation::Sort, 0, {}, {}});
     x.rollback = rng() % 7 == 0;
     return x;
 }
@@ -62,24 +73,31 @@ inline std::string sql(const Operation& op) {
         return op.big.empty() ? "insert into t (id, payload) values (" + id + ", '" + op.payload + "')"
                               : "insert into t (id, payload, big) values (" + id + ", '" + op.payload + "', '" + op.big + "')";
     case Operation::Update: return "update t set payload = '" + op.payload + "' where id = " + id;
+    case Operation::Alter: return "alter table t add c" + id + " integer";
+    case Operation::Sort: return "select id, payload from t order by payload";
     default: return "delete from t where id = " + id;
     }
 }
 
 inline void apply(const Transaction& x, Model& model) {
     if (x.rollback) return;
+    auto& rows = model.rows;
     for (const auto& op : x.operations) {
-        auto it = model.find(op.id);
+        auto it = rows.find(op.id);
         switch (op.kind) {
         case Operation::Insert:
-            if (it == model.end()) model[op.id] = Row{op.payload, op.big};  // a duplicate key is refused
+            if (it == rows.end()) rows[op.id] = Row{op.payload, op.big};  // a duplicate key is refused
             break;
         case Operation::Update:
-            if (it != model.end()) it->second.payload = op.payload;
+            if (it != rows.end()) it->second.payload = op.payload;
             break;
         case Operation::Delete:
-            if (it != model.end()) model.erase(it);
+            if (it != rows.end()) rows.erase(it);
             break;
+        case Operation::Alter:
+            if (model.added.size() < kMaxAdded) model.added.insert("c" + std::to_string(op.id));
+            break;
+        case Operation::Sort: break;
         }
     }
 }

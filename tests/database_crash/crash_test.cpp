@@ -1,5 +1,6 @@
 // Crash safety: the worker is killed (TerminateProcess) at random points while
-// it inserts, updates, deletes, splits pages and commits or rolls back; after
+// it inserts, updates, deletes, splits pages, adds columns, sorts through
+// temporary runs and commits or rolls back; after
 // every kill the database, reopened, must hold exactly the last committed
 // state (either side of a commit the kill interrupted) and be consistent.
 #include <windows.h>
@@ -10,10 +11,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "crash_schedule.h"
+#include "crash_check.h"
 #include "database/database_engine.h"
 #include "database/integrity_check.h"
-#include "database/text_values.h"
 
 namespace {
 
@@ -44,38 +44,6 @@ void writeMark(const std::string& path, uint32_t t) {
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fprintf(f, "C %u\n", t);
     std::fclose(f);
-}
-
-// The table's rows, or an explanation when the file cannot be read.
-bool readRows(rt::db::DatabaseEngine& db, crash::Model& out, std::string& why) {
-    rt::db::SqlError e;
-    auto c = db.select("select id, payload, big from t", &e);
-    if (!c) {
-        why = "select failed: " + e.message;
-        return false;
-    }
-    int previous = -1;
-    while (c->next()) {
-        rt::db::Value id, payload, big;
-        c->columnValue(0, id);
-        c->columnValue(1, payload);
-        c->columnValue(2, big);
-        if (id.integer <= previous) {
-            why = "ids out of order";
-            return false;
-        }
-        previous = id.integer;
-        out[id.integer] = crash::Row{payload.text, big.text};
-    }
-    return true;
-}
-
-std::string describe(const crash::Model& a, const crash::Model& b) {
-    for (const auto& [id, row] : a)
-        if (!b.count(id) || !(b.at(id) == row)) return "row " + std::to_string(id) + " differs";
-    for (const auto& [id, row] : b)
-        if (!a.count(id)) return "row " + std::to_string(id) + " unexpected";
-    return "equal";
 }
 
 TEST(DatabaseCrash, KilledWorkerLeavesTheLastCommittedState) {
@@ -143,14 +111,14 @@ TEST(DatabaseCrash, KilledWorkerLeavesTheLastCommittedState) {
         ASSERT_TRUE(db.open(dbPath)) << "kill " << kill;
         crash::Model found;
         std::string why;
-        ASSERT_TRUE(readRows(db, found, why)) << why << " (kill " << kill << ")";
+        ASSERT_TRUE(crash::readState(db, found, why)) << why << " (kill " << kill << ")";
         advanceTo(committed);
         uint32_t matched = committed;
         if (found != model) {
             // Killed between "P t" and "C t": the commit may or may not have landed.
-            ASSERT_EQ(mark.kind, 'P') << describe(model, found) << " after transaction " << committed << " (kill " << kill << ")";
+            ASSERT_EQ(mark.kind, 'P') << crash::describe(model, found) << " after transaction " << committed << " (kill " << kill << ")";
             advanceTo(mark.t);
-            ASSERT_TRUE(found == model) << describe(model, found) << " at transaction " << mark.t << " (kill " << kill << ")";
+            ASSERT_TRUE(found == model) << crash::describe(model, found) << " at transaction " << mark.t << " (kill " << kill << ")";
             matched = mark.t;
         }
         ASSERT_TRUE(rt::db::checkIntegrity(db, &why)) << why << " (kill " << kill << ")";
@@ -158,7 +126,7 @@ TEST(DatabaseCrash, KilledWorkerLeavesTheLastCommittedState) {
         writeMark(sidePath, matched);
         furthest = matched;
     }
-    std::printf("%d kills, %u transactions reached, %zu rows\n", kKills, furthest, model.size());
+    std::printf("%d kills, %u transactions reached, %zu rows\n", kKills, furthest, model.rows.size());
     CloseHandle(ready);
     DeleteFileA(dbPath.c_str());
     DeleteFileA(sidePath.c_str());

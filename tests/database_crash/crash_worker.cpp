@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "crash_schedule.h"
-#include "database/database_engine.h"
+#include "crash_check.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ int main(int argc, char** argv) {
     for (;;) {
         ++t;
         crash::Transaction x = crash::transaction(seed, t);
-        for (const auto& op : x.operations) db.execute(crash::sql(op));
+        for (const auto& op : x.operations) crash::perform(db, op);
         note(side, 'P', t);
         if (x.rollback ? !db.rollback() : !db.commit()) return 5;
         note(side, 'C', t);

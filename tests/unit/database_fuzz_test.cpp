@@ -155,7 +155,10 @@ TEST(DatabaseFuzz, RandomAndMutatedStatementsKeepTheFileSound) {
     FILE* trace = std::getenv("DATABASE_FUZZ_TRACE") ? std::fopen(std::getenv("DATABASE_FUZZ_TRACE"), "w") : nullptr;
     SqlGenerator gen(seed);
     std::string problem;
-    const int kStatements = 100000;
+    // 100,000 in the suite; the long run (tests/long-run.sh) asks for 1,000,000.
+    const char* count = std::getenv("DATABASE_FUZZ_STATEMENTS");
+    const int kStatements = count ? std::atoi(count) : 100000;
+    std::printf("%d statements\n", kStatements);
     for (int i = 1; i <= kStatements; ++i) {
         std::string sql = gen.next();
         Str text(sql);

@@ -141,26 +141,22 @@ TEST(DatabaseStorage, CrashInsideATransactionIsUndoneByTheJournal) {
         std::vector<uint8_t> now = dbtest::readAll(path);
         ASSERT_EQ(getU32(now.data() + 12), 1u);
         ASSERT_TRUE(rt::fileExists(path + "-journal"));
-        // Simulate the torn commit: write garbage over the table root and keep the journal.
+        // Simulate the torn commit: garbage over the table root, whose old
+        // bytes the journal holds, synced and counted.
         rt::FileObject raw;
         ASSERT_TRUE(raw.openReadWrite(path));
         std::vector<uint8_t> junk(8192, 0xEE);
         ASSERT_TRUE(raw.writeAt(64 + 4 * 8192, junk.data(), 8192));
-        rt::FileObject journal;
-        ASSERT_TRUE(journal.openReadWrite(path + "-journal"));
-        uint8_t number[4];
-        putU32(number, 4);
-        ASSERT_TRUE(journal.seek(uint32_t(journal.length())));
-        ASSERT_TRUE(journal.write(number, 4));
-        ASSERT_TRUE(journal.write(committed.data() + 64 + 4 * 8192, 8192));
         raw.close();
-        journal.close();
         // Abandon the engine without closing: copy the file state as a crash would leave it.
         std::vector<uint8_t> crashed = dbtest::readAll(path);
-        std::vector<uint8_t> journalBytes = dbtest::readAll(path + "-journal");
         db.close();
         dbtest::writeAll(path, crashed);
-        dbtest::writeAll(path + "-journal", journalBytes);
+        rt::db::RollbackJournal journal;
+        ASSERT_TRUE(journal.begin(path, committed.data(), uint32_t((committed.size() - 64) / 8192)));
+        ASSERT_TRUE(journal.save(4, committed.data() + 64 + 4 * 8192));
+        ASSERT_TRUE(journal.sync());
+        journal.abandon();
     }
     DatabaseEngine db;
     ASSERT_TRUE(db.open(path));
@@ -168,6 +164,59 @@ TEST(DatabaseStorage, CrashInsideATransactionIsUndoneByTheJournal) {
     EXPECT_FALSE(rt::fileExists(path + "-journal"));
     db.close();
     EXPECT_EQ(dbtest::readAll(path).size(), committed.size());
+}
+
+// After a power cut a journal record can be whole in length yet hold bytes
+// that never reached the disk: only records counted in the journal's head
+// (raised after they were synced) are played back, and each must check.
+TEST(DatabaseStorage, OnlySyncedJournalRecordsArePlayedBack) {
+    std::string path = dbtest::freshPath("torn.db");
+    {
+        DatabaseEngine db;
+        ASSERT_TRUE(db.create(path));
+        ASSERT_FALSE(db.execute("create table t (a integer)"));
+        ASSERT_FALSE(db.execute("insert into t (a) values (1)"));
+    }
+    const std::vector<uint8_t> committed = dbtest::readAll(path);
+    const uint32_t pages = uint32_t((committed.size() - 64) / 8192);
+    const std::string journalPath = path + "-journal";
+    std::vector<uint8_t> flagged = committed;
+    putU32(flagged.data() + 12, 1);  // died inside a transaction
+    const std::vector<uint8_t> zeros(8192, 0);
+
+    // A record written but never counted: the page was never overwritten.
+    dbtest::writeAll(path, flagged);
+    {
+        rt::db::RollbackJournal journal;
+        ASSERT_TRUE(journal.begin(path, committed.data(), pages));
+        ASSERT_TRUE(journal.save(4, zeros.data()));
+        journal.abandon();
+    }
+    {
+        DatabaseEngine db;
+        ASSERT_TRUE(db.open(path));
+        EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select a from t")), "1");
+    }
+    EXPECT_FALSE(rt::fileExists(journalPath));
+
+    // A counted record whose bytes differ from what was written: the file
+    // cannot be put back, so it is not opened (and not changed).
+    dbtest::writeAll(path, flagged);
+    {
+        rt::db::RollbackJournal journal;
+        ASSERT_TRUE(journal.begin(path, committed.data(), pages));
+        ASSERT_TRUE(journal.save(4, committed.data() + 64 + 4 * 8192));
+        ASSERT_TRUE(journal.sync());
+        journal.abandon();
+    }
+    std::vector<uint8_t> journalBytes = dbtest::readAll(journalPath);
+    journalBytes[512 + 100] ^= 0x01;
+    dbtest::writeAll(journalPath, journalBytes);
+    {
+        DatabaseEngine db;
+        EXPECT_FALSE(db.open(path));
+    }
+    EXPECT_TRUE(dbtest::readAll(path) == flagged);
 }
 
 TEST(DatabaseStorage, LongValuesAreChunkedAndReadBack) {
