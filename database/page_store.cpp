@@ -97,6 +97,7 @@ void PageStore::close() {
     damaged_ = everDamaged_ = ioFailed_ = flagUnsure_ = false;
     transactionOpen_ = false;
     cache_.clear();
+    dropDeletedBelow_.clear();
     file_.close();
 }
 
@@ -129,16 +130,16 @@ bool PageStore::validate(const CachedPage& page) const {
     return true;
 }
 
-void PageStore::removeStaleDeletedEntries(CachedPage& page) const {
-    // Deleted entries of finished transactions are dropped as the page comes in.
+void PageStore::removeStaleDeletedEntries(CachedPage& page, uint32_t below) const {
+    // Deleted entries of finished transactions (stamps below the limit) are
+    // dropped as the page comes in.
     // Only the cached copy changes: the file catches up when the page is next
     // written, so reading never writes (read-only files and damaged files stay untouched).
     uint8_t* area = page.area();
     uint32_t used = page.used();
-    uint32_t current = stampOfTransaction();
     for (uint32_t at = 0; at < used;) {
         uint32_t length = getU16(area + at);
-        if (area[at + 2] == kDeleted && getU24(area + at + 3) < current) {
+        if (area[at + 2] == kDeleted && getU24(area + at + 3) < below) {
             std::memmove(area + at, area + at + length, used - at - length);
             used -= length;
             std::memset(area + used, 0, length);
@@ -180,7 +181,10 @@ CachedPage* PageStore::load(uint32_t number) {
         noteDamage();
         return nullptr;
     }
-    if (page->kind() == kTableLeafPage) removeStaleDeletedEntries(*page);
+    if (page->kind() == kTableLeafPage) {
+        uint32_t below = dropDeletedBelow_.try_emplace(number, stampOfTransaction()).first->second;
+        if (below) removeStaleDeletedEntries(*page, below);
+    }
     return cache_.insert(std::move(page));
 }
 
@@ -197,6 +201,7 @@ CachedPage* PageStore::allocate(uint32_t kind) {
     page->number = number;
     putU32(page->bytes + kPgKind, kind);
     putU32(page->bytes + kPgNumber, number);
+    dropDeletedBelow_[number] = 0;
     CachedPage* p = cache_.insert(std::move(page));
     markChanged(p);
     return p;
@@ -281,7 +286,10 @@ bool PageStore::writePages(std::vector<CachedPage*> pages) {
             from = bytes.data();
         }
         if (!file_.writeAt(kHeaderSize + pages[i]->number * kPageSize, from, uint32_t(n * kPageSize))) return ioFailure();
-        for (size_t k = 0; k < n; ++k) cache_.setDirty(pages[i + k], false);
+        for (size_t k = 0; k < n; ++k) {
+            cache_.setDirty(pages[i + k], false);
+            dropDeletedBelow_[pages[i + k]->number] = 0;
+        }
         i += n;
     }
     return true;

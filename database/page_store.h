@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "database/page_cache.h"
 #include "database/rollback_journal.h"
@@ -93,7 +94,7 @@ private:
     bool validate(const CachedPage& page) const;
     bool ioFailure() { ioFailed_ = true; return false; }
     void noteDamage() { damaged_ = everDamaged_ = true; }
-    void removeStaleDeletedEntries(CachedPage& page) const;
+    void removeStaleDeletedEntries(CachedPage& page, uint32_t below) const;
 
     FileObject file_;
     std::string path_;
@@ -101,6 +102,12 @@ private:
     RollbackJournal journal_;
     uint32_t pageCount_ = 0;
     uint32_t transaction_ = 1;
+    // A leaf read back after the cache gave it up must come in laid out as it
+    // left, or offsets that cursors hold into it go stale. So deleted entries
+    // are dropped with the stamp limit of the page's first reading in this
+    // session, and not at all once the page was written (the file then holds
+    // what the cache held) or when it was made in this session.
+    std::unordered_map<uint32_t, uint32_t> dropDeletedBelow_;
     bool transactionOpen_ = false;
     uint32_t chainHead_ = kChainEnd;
     uint32_t nextRowId_ = 1;
