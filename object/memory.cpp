@@ -32,7 +32,13 @@ inline int sizeClassOf(int size) { return (size + 3) / 4; }
 
 }  // namespace
 
-void initGlobalLock() { InitializeCriticalSection(&globalLock); }
+// Once per process: setting up a critical section again while another thread
+// waits on it or holds it would corrupt it (test programs call this from many
+// fixtures while threads of earlier tests may still run).
+void initGlobalLock() {
+    static LONG initialised = 0;
+    if (InterlockedCompareExchange(&initialised, 1, 0) == 0) InitializeCriticalSection(&globalLock);
+}
 void enterGlobalLock() { EnterCriticalSection(&globalLock); }
 void leaveGlobalLock() { LeaveCriticalSection(&globalLock); }
 
