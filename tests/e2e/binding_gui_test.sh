@@ -9,20 +9,11 @@
 # return); xdotool plays the user.
 #   binding_gui_test.sh RUNTIME_EXE IMAGE_DIR
 set -u
-runtime=$1
-image=$2
-dir=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
-cp "$image"/*.dat "$dir"/
-cd "$dir"
-RUNTIME_MESSAGE_FILE=messages.txt WINEDEBUG=-all wine "$runtime" >/dev/null 2>&1 &
-pid=$!
-
-trace() { [ -f trace.log ] && tr '\r' '\n' < trace.log; }
-fail() { echo "FAIL: $1"; echo "--- trace.log"; trace; cat messages.txt 2>/dev/null; exit 1; }
+. "$(dirname "$0")/gui_session.sh"
+# Polls for the trace's last line to be this one.
 wait_for_last() {
     for _ in $(seq 300); do
-        [ "$(trace | tail -n 1)" = "$1" ] && return 0
+        [ "$(lines | tail -n 1)" = "$1" ] && return 0
         sleep 0.05
     done
     fail "the last trace line is not \"$1\""
