@@ -6,6 +6,7 @@
  * "Ready" and the rows the user picks go to trace.log. */
 #include "image_io.h"
 #include "image_project.h"
+#include "query_report.h"
 
 __asm__(".data\n"
         ".p2align 2\n"
@@ -59,39 +60,7 @@ IMAGE_ITEM_DATABASE(shop_item, "MemoryEngine\001shop", 0, 0);
 IMAGE_ITEM_DATABASE(failing_item, "memoryengine\001fail", 0, 0);
 IMAGE_ITEM_DATABASE(unknown_item, "NoSuchEngine\001x", 0, 0);
 
-static HANDLE_ report;
 static void* main_window;
-
-static void say_int(const char* label, long long v) {
-    out_text(report, label);
-    out_text(report, ": ");
-    out_int(report, v);
-    out_text(report, "\n");
-}
-
-static void dump(void* db, StringValue* sql, const char* label) {
-    void* cursor = databaseSQLSelect(db, sql);
-    if (!cursor) {
-        out_line(report, label, "nil");
-        return;
-    }
-    while (!cursorEOFGetter(cursor, 0)) {
-        int i, n = cursorFieldCount(cursor, 0);
-        out_text(report, label);
-        out_text(report, ": ");
-        for (i = 1; i <= n; ++i) {
-            void* field = cursorGetFieldByIndex(cursor, i);
-            StringValue* v = cursorFieldStringValueGetter(field, 0);
-            if (i > 1) out_text(report, "|");
-            out_text(report, v ? StringToCString(v) : "");
-            RuntimeUnlockString(v);
-            RuntimeUnlockObject(field);
-        }
-        out_text(report, "\n");
-        cursorMoveNext(cursor);
-    }
-    RuntimeUnlockObject(cursor);
-}
 
 static void say_error(void* db, const char* label) {
     StringValue* m = databaseErrorStringGetter(db, 0);

@@ -8,6 +8,7 @@
  * a long query (started by the "Long" button) go to trace.log. */
 #include "image_io.h"
 #include "image_project.h"
+#include "query_report.h"
 
 extern unsigned char odbc_main[];
 
@@ -61,40 +62,7 @@ IMAGE_ITEM_DATABASE(missing_dsn_item, "ODBC\001DSN=rt_no_such_dsn", 0, 0);
 IMAGE_ITEM_DATABASE(bad_driver_item, "ODBC\001DRIVER={No Such Driver};Database=x", 0, 0);
 IMAGE_ITEM_DATABASE(long_item, "ODBC\001DSN=rt_e2e", 0, 0);
 
-static HANDLE_ report;
 static void* main_window;
-
-static void say_int(const char* label, long long v) {
-    out_text(report, label);
-    out_text(report, ": ");
-    out_int(report, v);
-    out_text(report, "\n");
-}
-
-static void dump_cursor(void* cursor, const char* label) {
-    if (!cursor) {
-        out_line(report, label, "nil");
-        return;
-    }
-    while (!cursorEOFGetter(cursor, 0)) {
-        int i, n = cursorFieldCount(cursor, 0);
-        out_text(report, label);
-        out_text(report, ": ");
-        for (i = 1; i <= n; ++i) {
-            void* field = cursorGetFieldByIndex(cursor, i);
-            StringValue* v = cursorFieldStringValueGetter(field, 0);
-            if (i > 1) out_text(report, "|");
-            out_text(report, v ? StringToCString(v) : "");
-            RuntimeUnlockString(v);
-            RuntimeUnlockObject(field);
-        }
-        out_text(report, "\n");
-        cursorMoveNext(cursor);
-    }
-    RuntimeUnlockObject(cursor);
-}
-
-static void dump(void* db, StringValue* sql, const char* label) { dump_cursor(databaseSQLSelect(db, sql), label); }
 
 /* The code as "set" or "none" and the message's SQLSTATE part: the same for every driver. */
 static void say_error(void* db, const char* label) {
