@@ -31,10 +31,10 @@ static void on_paint(void* window, void* g) {
     graphicsPenWidthSetter(g, 0, 3);
     RuntimeGraphicsDrawLine(g, 20, 100, 120, 100);
     graphicsForeColorSetter(g, 0, 0x000000);
-    graphicsTextFontSetter(g, 0, IMAGE_STR("Geneva"));
+    graphicsTextFontSetter(g, 0, IMAGE_TEXT("Geneva"));
     graphicsTextSizeSetter(g, 0, 24);
     graphicsBoldSetter(g, 0, 1);
-    RuntimeGraphicsDrawString(g, IMAGE_STR("Hello"), 140, 60, 0);
+    RuntimeGraphicsDrawString(g, IMAGE_TEXT("Hello"), 140, 60, 0);
     void* picture = RuntimeProjectObject(1);
     RuntimeGraphicsDrawPicture(g, picture, 150, 100, -10000, -10000, 0, 0, -10000, -10000);
     RuntimeUnlockObject(picture);

@@ -61,7 +61,7 @@ static void on_enable(void* w) {
     RuntimeUnlockObject(item);
 }
 static int on_say(void* w) {
-    lineTrace(IMAGE_STR("menu: FileSay"));
+    lineTrace(IMAGE_TEXT("menu: FileSay"));
     return 1;
 }
 
@@ -113,14 +113,14 @@ IMAGE_PROJECT(project,
 void ImageMain(void) {
     RuntimeInit(project);
     RuntimeUnlockObject(RuntimeCreateWindow(keyboard_main, &main_window));
-    void* popup = RuntimeControlFetch(main_window, IMAGE_STR("Popup"));
-    RuntimePopupAddRow(popup, IMAGE_STR("red"));
-    RuntimePopupAddRow(popup, IMAGE_STR("green"));
-    RuntimePopupAddRow(popup, IMAGE_STR("blue"));
-    void* list = RuntimeControlFetch(main_window, IMAGE_STR("Names"));
-    RuntimeListAddRow(list, IMAGE_STR("alpha"));
-    RuntimeListAddRow(list, IMAGE_STR("beta"));
-    RuntimeListAddRow(list, IMAGE_STR("gamma"));
+    void* popup = RuntimeControlFetch(main_window, IMAGE_TEXT("Popup"));
+    RuntimePopupAddRow(popup, IMAGE_TEXT("red"));
+    RuntimePopupAddRow(popup, IMAGE_TEXT("green"));
+    RuntimePopupAddRow(popup, IMAGE_TEXT("blue"));
+    void* list = RuntimeControlFetch(main_window, IMAGE_TEXT("Names"));
+    RuntimeListAddRow(list, IMAGE_TEXT("alpha"));
+    RuntimeListAddRow(list, IMAGE_TEXT("beta"));
+    RuntimeListAddRow(list, IMAGE_TEXT("gamma"));
     lineTrace(&s_started);
     RuntimeRun();
 }

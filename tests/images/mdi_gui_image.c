@@ -23,14 +23,14 @@ static void enable(StringValue* name, StringValue* traced) {
     RuntimeUnlockObject(item);
     lineTrace(traced);
 }
-static void app_enable(void* app) { enable(&s_app_item, IMAGE_STR("enable: App")); }
-static void one_enable(void* w) { enable(&s_one_item, IMAGE_STR("enable: One")); }
-static void two_enable(void* w) { enable(&s_two_item, IMAGE_STR("enable: Two")); }
-static int app_command(void* app) { lineTrace(IMAGE_STR("command: FileApp by App")); return 1; }
-static int one_command(void* w) { lineTrace(IMAGE_STR("command: FileOne by One")); return 1; }
-static int two_command(void* w) { lineTrace(IMAGE_STR("command: FileTwo by Two")); return 1; }
-static void one_activate(void* w) { lineTrace(IMAGE_STR("activate: One")); }
-static void two_activate(void* w) { lineTrace(IMAGE_STR("activate: Two")); }
+static void app_enable(void* app) { enable(&s_app_item, IMAGE_TEXT("enable: App")); }
+static void one_enable(void* w) { enable(&s_one_item, IMAGE_TEXT("enable: One")); }
+static void two_enable(void* w) { enable(&s_two_item, IMAGE_TEXT("enable: Two")); }
+static int app_command(void* app) { lineTrace(IMAGE_TEXT("command: FileApp by App")); return 1; }
+static int one_command(void* w) { lineTrace(IMAGE_TEXT("command: FileOne by One")); return 1; }
+static int two_command(void* w) { lineTrace(IMAGE_TEXT("command: FileTwo by Two")); return 1; }
+static void one_activate(void* w) { lineTrace(IMAGE_TEXT("activate: One")); }
+static void two_activate(void* w) { lineTrace(IMAGE_TEXT("activate: Two")); }
 
 IMAGE_CLASS(application_ref, IMAGE_REFERENCE(IMAGE_STR("Application")));
 IMAGE_CLASS(window_ref, IMAGE_REFERENCE(IMAGE_STR("Window")));

@@ -37,12 +37,12 @@ void ImageMain(void) {
         out_number(out, "graphics width", graphicsWidthGetter(g, 0));
         out_number(out, "graphics height", graphicsHeightGetter(g, 0));
         graphicsTextSizeSetter(g, 0, 18);
-        RuntimeGraphicsDrawString(g, IMAGE_STR("Runtime print check"), 72, 100, 0);
+        RuntimeGraphicsDrawString(g, IMAGE_TEXT("Runtime print check"), 72, 100, 0);
         graphicsPenWidthSetter(g, 0, 3);
         graphicsPenHeightSetter(g, 0, 3);
         RuntimeGraphicsDrawRect(g, 72, 144, 216, 144);
         RuntimeGraphicsNextPage(g);
-        RuntimeGraphicsDrawString(g, IMAGE_STR("Second page here"), 72, 100, 0);
+        RuntimeGraphicsDrawString(g, IMAGE_TEXT("Second page here"), 72, 100, 0);
         RuntimeUnlockObject(g);
         out_line(out, "job", "ended");
     }

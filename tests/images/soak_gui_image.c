@@ -62,29 +62,29 @@ static void measure(StringValue* when) {
     int windows = 0;
     EnumThreadWindows_(GetCurrentThreadId_(), visitors[0], (long)&windows);
     lineTrace(when);
-    trace_number(IMAGE_STR("gdi objects "), GetGuiResources_(GetCurrentProcess_(), 0));
-    trace_number(IMAGE_STR("user objects "), GetGuiResources_(GetCurrentProcess_(), 1));
-    trace_number(IMAGE_STR("private kilobytes "), m.private_bytes / 1024);
-    trace_number(IMAGE_STR("windows "), (unsigned)windows);
+    trace_number(IMAGE_TEXT("gdi objects "), GetGuiResources_(GetCurrentProcess_(), 0));
+    trace_number(IMAGE_TEXT("user objects "), GetGuiResources_(GetCurrentProcess_(), 1));
+    trace_number(IMAGE_TEXT("private kilobytes "), m.private_bytes / 1024);
+    trace_number(IMAGE_TEXT("windows "), (unsigned)windows);
 }
 
 static void on_cycle(void* timer) {
     if (!victim_window) {
         RuntimeUnlockObject(RuntimeCreateWindow(soak_victim, &victim_window));
-        void* list = RuntimeControlFetch(victim_window, IMAGE_STR("Names"));
-        RuntimeListAddRow(list, IMAGE_STR("alpha"));
-        RuntimeListAddRow(list, IMAGE_STR("beta"));
-        editTextSetter(RuntimeControlFetch(victim_window, IMAGE_STR("Field")), 0, IMAGE_STR("soak"));
+        void* list = RuntimeControlFetch(victim_window, IMAGE_TEXT("Names"));
+        RuntimeListAddRow(list, IMAGE_TEXT("alpha"));
+        RuntimeListAddRow(list, IMAGE_TEXT("beta"));
+        editTextSetter(RuntimeControlFetch(victim_window, IMAGE_TEXT("Field")), 0, IMAGE_TEXT("soak"));
         return;
     }
     RuntimeCloseWindow(victim_window);
     ++cycles;
-    if (cycles == 1) measure(IMAGE_STR("after the first close"));
-    if (cycles % 100 == 0) trace_number(IMAGE_STR("cycle "), cycles);
+    if (cycles == 1) measure(IMAGE_TEXT("after the first close"));
+    if (cycles % 100 == 0) trace_number(IMAGE_TEXT("cycle "), cycles);
     if (cycles < CYCLES) return;
     timerModeSetter(timer, 0, 0);
-    measure(IMAGE_STR("after the last close"));
-    lineTrace(IMAGE_STR("soak: done"));
+    measure(IMAGE_TEXT("after the last close"));
+    lineTrace(IMAGE_TEXT("soak: done"));
     RuntimeCloseWindow(host_window);
 }
 
@@ -146,6 +146,6 @@ IMAGE_PROJECT(project,
 void ImageMain(void) {
     RuntimeInit(project);
     RuntimeUnlockObject(RuntimeCreateWindow(soak_host, &host_window));
-    lineTrace(IMAGE_STR("run: started"));
+    lineTrace(IMAGE_TEXT("run: started"));
     RuntimeRun();
 }

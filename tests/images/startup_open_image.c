@@ -44,8 +44,8 @@ void ImageMain(void) {
     out_text(out, "\n");
     RuntimeUnlockObject(plain);
 
-    lineTrace(IMAGE_STR("first"));
-    lineTrace(IMAGE_STR("second"));
+    lineTrace(IMAGE_TEXT("first"));
+    lineTrace(IMAGE_TEXT("second"));
     RuntimeRun(); /* no window: one turn, then back here */
     out_line(out, "RuntimeRun", "returned");
     CloseHandle_(out);

@@ -37,12 +37,25 @@
 #define IMAGE_COUNTED(per, ...) (void*)(IMAGE_COUNT(__VA_ARGS__) / (per)), ##__VA_ARGS__
 #define IMAGE_WORD(x) ((void*)(x))
 
-/* A string value in the image's data, as a pointer (never freed). */
+/* A string value in the image's data, as a pointer (never freed). For data
+ * outside functions only: inside a function a compound literal lives on the
+ * stack, and a runtime that keeps the string (a list row, a window title)
+ * would keep a pointer into a dead frame. Inside functions use IMAGE_TEXT. */
 #define IMAGE_STR(literal)                                                                                  \
     (&(StringValue){IMAGE_STATIC_REFCOUNT,                                                                  \
                     (unsigned char*)&(struct { unsigned char pascalLength; char text[sizeof(literal)]; }){ \
                         (sizeof(literal) - 1) > 255 ? 255 : (sizeof(literal) - 1), literal},              \
                     sizeof(literal) + 1, sizeof(literal) - 1})
+
+/* The same string value, static, for use inside a function. */
+#define IMAGE_TEXT(literal)                                                                                 \
+    __extension__({                                                                                         \
+        static struct { unsigned char pascalLength; char text[sizeof(literal)]; } image_text_buffer_ = {    \
+            (sizeof(literal) - 1) > 255 ? 255 : (sizeof(literal) - 1), literal};                           \
+        static StringValue image_text_ = {IMAGE_STATIC_REFCOUNT, (unsigned char*)&image_text_buffer_,       \
+                                          sizeof(literal) + 1, sizeof(literal) - 1};                        \
+        &image_text_;                                                                                       \
+    })
 
 /* ---- class descriptors ---- */
 #define IMAGE_CLASS(name, ...) static void* name[] = {__VA_ARGS__}
