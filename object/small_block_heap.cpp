@@ -88,8 +88,25 @@ bool newChunk(int sizeClass) {
     return true;
 }
 
+// When the process runs with the system heap's free checking on (the image
+// file execution option "GlobalFlag", used by the GUI tests to make a use of a
+// freed object fail at once), every block goes to the system heap so that the
+// checks see it.
+bool systemHeapChecked() {
+    static int checked = -1;
+    if (checked < 0) {
+        constexpr ULONG kHeapFreeChecking = 0x20;
+        // The 32-bit process environment block, at offset 0x30 of the thread's block.
+        uintptr_t block;
+        __asm__("movl %%fs:0x30, %0" : "=r"(block));
+        const auto* peb = reinterpret_cast<const uint8_t*>(block);
+        checked = (*reinterpret_cast<const ULONG*>(peb + 0x68) & kHeapFreeChecking) ? 1 : 0;  // NtGlobalFlag
+    }
+    return checked == 1;
+}
+
 void* allocate(size_t bytes) {
-    if (bytes <= kLargestSmall) {
+    if (bytes <= kLargestSmall && !systemHeapChecked()) {
         int c = kClassOf.of[(bytes + 7) / 8];
         size_t size = kClassSizes[c];
         lock();
