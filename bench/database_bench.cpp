@@ -10,6 +10,7 @@
 //   database_bench ROWS BUDGET_MB    one race
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -153,13 +154,17 @@ void Race::insertRows() {
     db_.commit();
 }
 
-// Queries take the best of three runs each, the least disturbed by the rest of the machine.
+// Queries take the best of three runs each (lookups of nine), the least disturbed by the rest of the machine.
 void Race::queries() {
     const int n = rows_;
     auto lookup = [n](int i) { return "select name, v from keyed where id = " + std::to_string(int((i * 7907LL) % n)); };
-    report("10,000 lookups by primary key",
-           bench::bestOf(3, [&] { for (int i = 0; i < 10000; ++i) sink = drainOurs(db_, lookup(i)); }),
-           bench::bestOf(3, [&] { for (int i = 0; i < 10000; ++i) sink = sqlite_.drain(lookup(i)); }));
+    // Lookups are short: more tries, alternating, so both meet the same moments of the machine.
+    double oursBest = 1e9, liteBest = 1e9;
+    for (int round = 0; round < 9; ++round) {
+        oursBest = std::min(oursBest, timed([&] { for (int i = 0; i < 10000; ++i) sink = drainOurs(db_, lookup(i)); }));
+        liteBest = std::min(liteBest, timed([&] { for (int i = 0; i < 10000; ++i) sink = sqlite_.drain(lookup(i)); }));
+    }
+    report("10,000 lookups by primary key", oursBest, liteBest);
 
     auto both = [&](const std::string& what, const std::string& ours, const std::string& lite) {
         report(what, bench::bestOf(3, [&] { sink = drainOurs(db_, ours); }),

@@ -9,7 +9,9 @@ namespace rt::db {
 
 JoinCursor::JoinCursor(TableSource& source, const SelectQuery& query)
     : source_(source), hidden_(query.hiddenCount), condition_(query.condition) {
+    slots_.reserve(query.tables.size());
     for (const auto& t : query.tables) slots_.push_back({t, nullptr, nullptr});
+    items_.reserve(query.items.size());
     for (const auto& item : query.items) items_.push_back({item});
 }
 

@@ -125,8 +125,13 @@ std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string
                                                const std::vector<std::string>& columns, const Condition* condition) {
     TableSchema* live = tables.find(table);
     if (!live) return nullptr;
-    std::unique_ptr<TableCursor> cursor(new TableCursor(tables, *live));
-    const TableSchema* schema = &cursor->schema_;
+    if (!live->snapshot) {
+        auto copy = std::make_shared<TableSchema>(*live);
+        copy->snapshot.reset();
+        live->snapshot = std::move(copy);
+    }
+    std::unique_ptr<TableCursor> cursor(new TableCursor(tables, live->snapshot));
+    const TableSchema* schema = cursor->schema_.get();
     bool ok = true;
     cursor->condition_ = bind(*schema, condition, &ok);
     if (!ok) return nullptr;
@@ -152,12 +157,12 @@ std::unique_ptr<TableCursor> TableCursor::open(Tables& tables, const std::string
 TableCursor::~TableCursor() { close(); }
 
 bool TableCursor::restart(const Condition* condition) {
-    TableSchema* live = tables_.findId(schema_.id);
-    if (generation_ != tables_.generation() || !live || live->name != schema_.name ||
-        live->columns.size() != schema_.columns.size())
+    TableSchema* live = tables_.findId(schema_->id);
+    if (generation_ != tables_.generation() || !live || live->name != schema_->name ||
+        live->columns.size() != schema_->columns.size())
         return false;
     bool ok = true;
-    bindInto(condition_, schema_, condition, &ok);
+    bindInto(condition_, *schema_, condition, &ok);
     if (!ok) {
         // A condition naming an unknown column: the caller opens the table
         // anew and reports it; the cursor is not used again.
@@ -178,7 +183,7 @@ bool TableCursor::close() {
     if (closed_) return true;
     closed_ = true;
     onRow_ = false;
-    if (TableSchema* live = tables_.findId(schema_.id); live && live->useCount > 0) --live->useCount;
+    if (TableSchema* live = tables_.findId(schema_->id); live && live->useCount > 0) --live->useCount;
     return tree_->close();
 }
 
@@ -191,8 +196,8 @@ std::string TableCursor::columnName(int column) {
 bool TableCursor::present() {
     if (closed_ || generation_ == tables_.generation()) return !closed_;
     generation_ = tables_.generation();
-    const TableSchema* live = tables_.findId(schema_.id);
-    if (live && live->name == schema_.name) return true;
+    const TableSchema* live = tables_.findId(schema_->id);
+    if (live && live->name == schema_->name) return true;
     onRow_ = false;
     closed_ = true;
     return false;
@@ -222,8 +227,8 @@ bool TableCursor::evaluate(const BoundCondition* c) {
 // table's first primary-key column and an integer, only the entries under that
 // key prefix can match: the cursor seeks there instead of walking the table.
 void TableCursor::findSeekKey() {
-    if (schema_.keyColumns.empty()) return;
-    const ColumnSchema* key = schema_.columnByIndex(schema_.keyColumns.front());
+    if (schema_->keyColumns.empty()) return;
+    const ColumnSchema* key = schema_->columnByIndex(schema_->keyColumns.front());
     if (!key || key->type != kTypeInteger) return;
     std::vector<const BoundCondition*> pending = {condition_.get()};
     while (!pending.empty()) {
@@ -270,7 +275,7 @@ bool TableCursor::updateRow(const std::vector<ColumnChange>& changes) {
     }
     // The row is rebuilt by the table's current columns, so that columns added
     // since the cursor opened keep their values; a table rolled away takes no rows.
-    const TableSchema* live = tables_.findId(schema_.id);
+    const TableSchema* live = tables_.findId(schema_->id);
     return live && tables_.replaceFromText(*tree_, *live, byIndex);
 }
 
@@ -303,10 +308,10 @@ bool TableCursor::columnIdentity(int column, std::string& name, std::string& ide
     uint32_t length;
     const uint8_t* e = tree_->entry(&length);
     if (!e) return false;
-    name = schema_.name + "!" + columns_[column]->name;
+    name = schema_->name + "!" + columns_[column]->name;
     identity.clear();
-    for (size_t k = 0; k < schema_.keyColumns.size(); ++k) {
-        const ColumnSchema* key = schema_.columnByIndex(schema_.keyColumns[k]);
+    for (size_t k = 0; k < schema_->keyColumns.size(); ++k) {
+        const ColumnSchema* key = schema_->columnByIndex(schema_->keyColumns[k]);
         Value v;
         if (!key || !readColumn(e, length, key->index, v)) return false;
         if (k) identity += " and ";

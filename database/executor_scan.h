@@ -48,7 +48,8 @@ public:
     bool close();
 
 private:
-    TableCursor(Tables& tables, const TableSchema& schema) : tables_(tables), schema_(schema) {}
+    TableCursor(Tables& tables, std::shared_ptr<const TableSchema> schema)
+        : tables_(tables), schema_(std::move(schema)) {}
     bool evaluate(const BoundCondition* c);
     void findSeekKey();
     bool present();
@@ -56,7 +57,7 @@ private:
     Tables& tables_;
     // The table as it was when the cursor opened: adding a column or a rollback
     // reloads the schema cache, and the cursor's columns must stay put.
-    const TableSchema schema_;
+    const std::shared_ptr<const TableSchema> schema_;
     std::vector<const ColumnSchema*> columns_;
     std::unique_ptr<BoundCondition> condition_;
     std::unique_ptr<BTreeCursor> tree_;

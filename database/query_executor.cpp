@@ -85,15 +85,18 @@ SqlError findUnresolved(const Condition* c) {
 }
 
 SqlError validate(TableSource& source, SelectQuery& q) {
+    std::vector<std::string> columns;
     for (size_t t = 0; t < q.tables.size(); ++t) {
         const TableRef& ref = q.tables[t];
-        std::vector<std::string> columns;
         if (!source.tableColumns(ref.tableName, columns)) return SqlError{202, "Invalid table " + ref.tableName};
         bool lastTable = t + 1 == q.tables.size();
+        // Stars expand into this table's columns; without one the items stand.
+        bool anyStar = false;
+        for (const auto& item : q.items) anyStar = anyStar || (item.column == "*" && item.aggregate == kAggNone);
         std::vector<SelectItem> items;
         size_t visible = q.items.size() - size_t(q.hiddenCount);
         size_t newVisible = 0;
-        for (size_t i = 0; i < q.items.size(); ++i) {
+        for (size_t i = 0; anyStar && i < q.items.size(); ++i) {
             const SelectItem& item = q.items[i];
             bool isStar = item.column == "*" && item.aggregate == kAggNone;
             if (isStar && (item.qualifier.empty() || nameEqual(item.qualifier, ref.queryName))) {
@@ -117,8 +120,10 @@ SqlError validate(TableSource& source, SelectQuery& q) {
             items.push_back(item);
             if (i < visible) ++newVisible;
         }
-        q.items = std::move(items);
-        q.hiddenCount = int(q.items.size() - newVisible);
+        if (anyStar) {
+            q.items = std::move(items);
+            q.hiddenCount = int(q.items.size() - newVisible);
+        }
         // Column by column in schema order, the select items and then the
         // condition: the first ambiguity met this way is the one reported.
         for (const auto& name : columns) {

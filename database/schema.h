@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct TableSchema {
     int useCount = 0;
     std::vector<ColumnSchema> columns;  // by column name, a-z folded, as "sys$fields" keeps them
     std::vector<uint8_t> keyColumns;    // primary-key column numbers in key order
+    // A copy that open cursors share, made on first use; a schema that changes
+    // is replaced whole, which drops it, so a cursor keeps the columns it opened with.
+    mutable std::shared_ptr<const TableSchema> snapshot;
 
     const ColumnSchema* column(std::string_view name) const;
     const ColumnSchema* columnByIndex(uint8_t index) const;

@@ -266,6 +266,7 @@ public:
 
     SqlError select(SelectQuery& q) {
         if (!keywordIs(next(), "select")) return err(200, "Expected 'SELECT'");
+        q.items.reserve(4);  // room for a usual query without regrowing
         for (;;) {
             SelectItem item;
             std::string t = next();
