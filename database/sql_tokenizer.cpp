@@ -25,22 +25,22 @@ std::string SqlTokenizer::next() {
     switch (c) {
     case '<':
         if (end < text_.size() && (text_[end] == '=' || text_[end] == '>')) ++end;
-        token = text_.substr(i, end - i);
+        token.assign(text_, i, end - i);
         break;
     case '>':
         if (end < text_.size() && text_[end] == '=') ++end;
-        token = text_.substr(i, end - i);
+        token.assign(text_, i, end - i);
         break;
     case '(': case ')': case ',': case '.': case '=':
-        token = std::string(1, c);
+        token.assign(1, c);
         break;
     case '[': {
         size_t close = text_.find(']', end);
         if (close == std::string::npos) {
-            token = text_.substr(end);
+            token.assign(text_, end, std::string::npos);
             end = text_.size();
         } else {
-            token = text_.substr(end, close - end);
+            token.assign(text_, end, close - end);
             end = close + 1;
         }
         break;
@@ -69,7 +69,7 @@ std::string SqlTokenizer::next() {
         } else {
             while (end < text_.size() && !endsWord(text_[end])) ++end;
         }
-        token = text_.substr(i, end - i);
+        token.assign(text_, i, end - i);
     }
     pos_ = end;
     return token;
