@@ -297,7 +297,7 @@ public:
                 putBack(after);
                 item.column = t;
             }
-            q.items.push_back(item);
+            q.items.push_back(std::move(item));
             std::string sep = next();
             if (keywordIs(sep, "from")) break;
             if (sep != ",") return err(200, "Expecting ','");
@@ -317,7 +317,7 @@ public:
             } else if (!endsList(t) && t != ",") {
                 return err(201, "Invalid table name");
             }
-            q.tables.push_back(ref);
+            q.tables.push_back(std::move(ref));
             if (t != ",") break;
         }
         if (keywordIs(t, "where")) {
@@ -339,7 +339,7 @@ public:
                     bool badColumn;
                     columnReference(k, hidden.qualifier, hidden.column, &badColumn);
                     if (badColumn) return err(201, firstKey ? "Invalid ORDER BY column" : "Invalid column index");
-                    q.items.push_back(hidden);
+                    q.items.push_back(std::move(hidden));
                     ++q.hiddenCount;
                 } else {
                     return err(201, firstKey ? "Invalid ORDER BY column" : "Invalid column index");
@@ -361,7 +361,7 @@ public:
             bool badColumn;
             if (!columnReference(hidden.qualifier, hidden.column, &badColumn) || badColumn)
                 return err(201, "Invalid GROUP BY column");
-            q.items.push_back(hidden);
+            q.items.push_back(std::move(hidden));
             ++q.hiddenCount;
             q.sortKeys.push_back(SortKey{});
             q.groupBy = true;
