@@ -95,8 +95,18 @@ private:
     static constexpr size_t kUsualDepth = 6;
     enum class State { BeforeFirst, OnEntry, AtLeafEnd, AtEnd };
 
-    CachedPage* page(uint32_t number, bool leaf);
-    CachedPage* pageAny(uint32_t number);
+    // A page of the tree; parent is the position (page, separator offset)
+    // that leads to it, when known. A page just read from the file must first
+    // pass checkOrder, or the file is reported damaged.
+    CachedPage* page(uint32_t number, bool leaf, const Position* parent);
+    CachedPage* pageAny(uint32_t number, const Position* parent);
+    bool checkOrder(CachedPage* p, const Position* parent);
+    static const Position* parentOf(const std::vector<Position>& path, size_t level) {
+        return level > 0 && level <= path.size() ? &path[level - 1] : nullptr;
+    }
+    void indexLiveEntries(CachedPage* p);
+    // Moves the insertion point before deleted entries that sort after the new key.
+    bool keepDeletedEntriesInOrder(const Bytes& entryBytes);
     // The leaf page of the current position, pinned until the cursor leaves it.
     CachedPage* leaf();
     bool descendLeftmost(uint32_t pageNumber);

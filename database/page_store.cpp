@@ -161,6 +161,7 @@ std::unique_ptr<CachedPage> PageStore::frame() {
     if (!page) return std::make_unique<CachedPage>();
     page->dirty = false;
     page->pins = 0;
+    page->orderChecked = true;
     page->entriesChanged();
     return page;
 }
@@ -181,6 +182,7 @@ CachedPage* PageStore::load(uint32_t number) {
         noteDamage();
         return nullptr;
     }
+    page->orderChecked = false;
     if (page->kind() == kTableLeafPage) {
         uint32_t below = dropDeletedBelow_.try_emplace(number, stampOfTransaction()).first->second;
         if (below) removeStaleDeletedEntries(*page, below);

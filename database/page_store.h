@@ -76,6 +76,9 @@ public:
     // Set when a page or the header was found damaged; cleared by clearDamage.
     bool damaged() const { return damaged_; }
     void clearDamage() { damaged_ = false; }
+    // For the layers above that find damage the page layout cannot show
+    // (keys out of order, a broken long-value chain): nothing is written from then on.
+    void noteDamage() { damaged_ = everDamaged_ = true; }
     // Set when the file could not be read or written; cleared by clearIoFailure.
     bool ioFailed() const { return ioFailed_; }
     void clearIoFailure() { ioFailed_ = false; }
@@ -93,7 +96,6 @@ private:
     bool writeHeaderWords(uint32_t offset, const uint32_t* words, int count);
     bool validate(const CachedPage& page) const;
     bool ioFailure() { ioFailed_ = true; return false; }
-    void noteDamage() { damaged_ = everDamaged_ = true; }
     void removeStaleDeletedEntries(CachedPage& page, uint32_t below) const;
 
     FileObject file_;
