@@ -110,6 +110,7 @@ bool BTreeCursor::checkOrder(CachedPage* p, const Position* parent) {
         first = false;
     }
     p->orderChecked = true;
+    store_.noteInOrder(p->number);
     return true;
 }
 

@@ -98,6 +98,7 @@ void PageStore::close() {
     transactionOpen_ = false;
     cache_.clear();
     dropDeletedBelow_.clear();
+    inOrder_.clear();
     file_.close();
 }
 
@@ -182,7 +183,7 @@ CachedPage* PageStore::load(uint32_t number) {
         noteDamage();
         return nullptr;
     }
-    page->orderChecked = false;
+    page->orderChecked = number < inOrder_.size() && inOrder_[number];
     if (page->kind() == kTableLeafPage) {
         uint32_t below = dropDeletedBelow_.try_emplace(number, stampOfTransaction()).first->second;
         if (below) removeStaleDeletedEntries(*page, below);
@@ -204,6 +205,7 @@ CachedPage* PageStore::allocate(uint32_t kind) {
     putU32(page->bytes + kPgKind, kind);
     putU32(page->bytes + kPgNumber, number);
     dropDeletedBelow_[number] = 0;
+    noteInOrder(number);
     CachedPage* p = cache_.insert(std::move(page));
     markChanged(p);
     return p;

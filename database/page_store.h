@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "database/page_cache.h"
 #include "database/rollback_journal.h"
@@ -79,6 +80,13 @@ public:
     // For the layers above that find damage the page layout cannot show
     // (keys out of order, a broken long-value chain): nothing is written from then on.
     void noteDamage() { damaged_ = everDamaged_ = true; }
+    // A page whose keys were seen in order (or that was made here) comes back
+    // from the file trusted for the rest of the session: only this process
+    // writes the file, and only pages it holds in order.
+    void noteInOrder(uint32_t number) {
+        if (number >= inOrder_.size()) inOrder_.resize(size_t(number) + 1024);
+        inOrder_[number] = true;
+    }
     // Set when the file could not be read or written; cleared by clearIoFailure.
     bool ioFailed() const { return ioFailed_; }
     void clearIoFailure() { ioFailed_ = false; }
@@ -110,6 +118,7 @@ private:
     // session, and not at all once the page was written (the file then holds
     // what the cache held) or when it was made in this session.
     std::unordered_map<uint32_t, uint32_t> dropDeletedBelow_;
+    std::vector<bool> inOrder_;  // by page number, for this session
     bool transactionOpen_ = false;
     uint32_t chainHead_ = kChainEnd;
     uint32_t nextRowId_ = 1;
