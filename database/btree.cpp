@@ -44,15 +44,17 @@ CachedPage* BTreeCursor::pageAny(uint32_t number, const Position* parent) {
         failed_ = true;
         return nullptr;
     }
-    if (!p->orderChecked && !checkOrder(p, parent)) {
-        store_.noteDamage();
+    bool parentRead = true;
+    if (!p->orderChecked && !checkOrder(p, parent, &parentRead)) {
+        // A parent that could not be read again says nothing of this page.
+        if (parentRead) store_.noteDamage();
         failed_ = true;
         return nullptr;
     }
     return p;
 }
 
-bool BTreeCursor::checkOrder(CachedPage* p, const Position* parent) {
+bool BTreeCursor::checkOrder(CachedPage* p, const Position* parent, bool* parentRead) {
     // Swapped or altered keys leave a page whose layout is sound, so they are
     // looked for here, once per reading from the file: the keys (separators,
     // or live entries of a leaf) must ascend and lie within the separator that
@@ -64,7 +66,7 @@ bool BTreeCursor::checkOrder(CachedPage* p, const Position* parent) {
     bool haveLow = false, haveHigh = false;
     if (parent) {
         CachedPage* up = store_.load(parent->page);
-        if (!up) return false;
+        if (!up) return *parentRead = false;
         parentPin = PagePin(up);
         const uint8_t* area = up->area();
         const uint32_t at = parent->offset, used = up->used();
@@ -86,31 +88,66 @@ bool BTreeCursor::checkOrder(CachedPage* p, const Position* parent) {
     const bool rowIdKeys = !interior && shape_.leafKind != kCatalogLeafPage && shape_.keyColumns.empty();
     Bytes built[2];  // this key and the one before, built in turn
     int slot = 0;
-    std::string_view previous;
-    bool first = true;
-    for (uint32_t at = 0; at < used; at += getU16(area + at)) {
-        std::string_view key;
+    auto keyAt = [&](uint32_t at, std::string_view& key) {
         if (interior) {
             key = separatorKeyAt(area, at);
+        } else if (rowIdKeys) {
+            key = std::string_view(reinterpret_cast<const char*>(area) + at + kEntryPrefix, 4);
         } else {
-            if (area[at + 2] != kLive) continue;
-            if (rowIdKeys) {
-                key = std::string_view(reinterpret_cast<const char*>(area) + at + kEntryPrefix, 4);
-            } else {
-                Bytes& k = built[slot];
-                slot ^= 1;
-                if (!leafKey(area + at, getU16(area + at), k)) return false;
-                key = k;
-            }
+            Bytes& k = built[slot];
+            slot ^= 1;
+            if (!leafKey(area + at, getU16(area + at), k)) return false;
+            key = k;
         }
-        if (!first && keyLess(key, previous)) return false;
-        if (haveLow && keyLess(key, low)) return false;
-        if (haveHigh && keyLess(high, key)) return false;
-        previous = key;
-        first = false;
+        return true;
+    };
+    // Keys in order need only the first and the last compared with the bounds.
+    uint32_t firstAt = used, lastAt = used;
+    if (interior || rowIdKeys || !integerKeysAscend(p, &firstAt, &lastAt)) {
+        firstAt = lastAt = used;
+        std::string_view key, previous;
+        for (uint32_t at = 0; at < used; at += getU16(area + at)) {
+            if (!interior && area[at + 2] != kLive) continue;
+            if (!keyAt(at, key)) return false;
+            if (firstAt < used && keyLess(key, previous)) return false;
+            if (firstAt == used) firstAt = at;
+            lastAt = at;
+            previous = key;
+        }
     }
+    std::string_view key;
+    if (firstAt < used && haveLow && (!keyAt(firstAt, key) || keyLess(key, low))) return false;
+    if (lastAt < used && haveHigh && (!keyAt(lastAt, key) || keyLess(high, key))) return false;
     p->orderChecked = true;
     store_.noteInOrder(p->number);
+    return true;
+}
+
+bool BTreeCursor::integerKeysAscend(const CachedPage* p, uint32_t* firstAt, uint32_t* lastAt) const {
+    // The usual primary key, one integer column: its keys order as the signed
+    // values do, so they are compared as numbers rather than built. Any other
+    // field (another type, none, one that does not decode) leaves the page to
+    // the general comparison.
+    if (shape_.keyColumns.size() != 1 || shape_.leafKind == kCatalogLeafPage) return false;
+    const uint8_t column = shape_.keyColumns[0];
+    const uint8_t* area = p->area();
+    const uint32_t used = p->used();
+    uint8_t firstType = 0;
+    int32_t previous = 0;
+    for (uint32_t at = 0; at < used; at += getU16(area + at)) {
+        if (area[at + 2] != kLive) continue;
+        uint8_t type;
+        const uint8_t* value;
+        if (!findField(area + at, getU16(area + at), column, &type, &value)) return false;
+        if (type != kTypeInteger && type != kTypeSmallInt) return false;
+        if (firstType && type != firstType) return false;
+        const int32_t v = type == kTypeInteger ? int32_t(getU32(value)) : int16_t(getU16(value));
+        if (firstType && v < previous) return false;
+        if (!firstType) *firstAt = at;
+        firstType = type;
+        previous = v;
+        *lastAt = at;
+    }
     return true;
 }
 

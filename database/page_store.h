@@ -1,8 +1,8 @@
 // Page store: the database file as a header and numbered 8192-byte pages.
 //
 // Owns the file, the page cache and the transaction state. Pages are read on
-// first use (checked for a sound layout; a damaged page is refused, never
-// written), changed only after markChanged, and written back at commit,
+// first use (checked for a sound layout, and by the B-tree for key order; a
+// damaged page is refused, never written), changed only after markChanged, and written back at commit,
 // rollback and close, each write-back guarded by the rollback journal. The
 // cache holds a budget of pages: when it is full a clean page is given up, and
 // when only changed pages are left they are written back early, inside the
