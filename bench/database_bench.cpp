@@ -179,6 +179,24 @@ void Race::queries() {
          "select id, name, v from plain order by v desc, id, name");
     const std::string group = "select g, avg(v) from plain group by g";
     both("GROUP BY with AVG over " + count(n) + " rows", group, group);
+
+    // Each database reopened, so that every page the scan needs is read from
+    // the file again (and, here, checked as it comes in) within the budget.
+    const std::string keyedScan = "select id, name from keyed where v > 500";
+    report("keyed table scanned just after opening",
+           bench::bestOf(3, [&] {
+               db_.close();
+               db_.open(ours_);
+               db_.store().setCachePages(size_t(budget_) * 1024 * 1024 / rt::db::kPageSize);
+               sink = drainOurs(db_, keyedScan);
+           }),
+           bench::bestOf(3, [&] {
+               sqlite_.close();
+               sqlite_.open(lite_);
+               sqlite_.exec("PRAGMA cache_size = -" + std::to_string(budget_ * 1024));
+               sqlite_.exec("PRAGMA locking_mode = EXCLUSIVE");
+               sink = sqlite_.drain(keyedScan);
+           }));
 }
 
 }  // namespace

@@ -21,14 +21,138 @@ Bytes makeSeparator(const Bytes& key, uint32_t childCount, uint32_t child) {
     return e;
 }
 
-CachedPage* BTreeCursor::pageAny(uint32_t number) {
+namespace {
+// Unsigned byte-string order, a proper prefix first. Keys are short, so a
+// plain loop beats a library call per entry.
+inline bool keyLess(const char* a, size_t an, std::string_view b) {
+    const size_t n = an < b.size() ? an : b.size();
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return uint8_t(a[i]) < uint8_t(b[i]);
+    return an < b.size();
+}
+inline bool keyLess(std::string_view a, std::string_view b) { return keyLess(a.data(), a.size(), b); }
+
+std::string_view separatorKeyAt(const uint8_t* area, uint32_t at) {
+    return std::string_view(reinterpret_cast<const char*>(area) + at + kInteriorEntryHeader,
+                            getU16(area + at) - kInteriorEntryHeader);
+}
+}  // namespace
+
+CachedPage* BTreeCursor::pageAny(uint32_t number, const Position* parent) {
     CachedPage* p = store_.load(number);
-    if (!p) failed_ = true;
+    if (!p) {
+        failed_ = true;
+        return nullptr;
+    }
+    bool parentRead = true;
+    if (!p->orderChecked && !checkOrder(p, parent, &parentRead)) {
+        // A parent that could not be read again says nothing of this page.
+        if (parentRead) store_.noteDamage();
+        failed_ = true;
+        return nullptr;
+    }
     return p;
 }
 
-CachedPage* BTreeCursor::page(uint32_t number, bool leaf) {
-    CachedPage* p = pageAny(number);
+bool BTreeCursor::checkOrder(CachedPage* p, const Position* parent, bool* parentRead) {
+    // Swapped or altered keys leave a page whose layout is sound, so they are
+    // looked for here, once per reading from the file: the keys (separators,
+    // or live entries of a leaf) must ascend and lie within the separator that
+    // led here and the one after it. The first separator of a page bounds
+    // nothing below: smaller keys descend through it too.
+    PagePin pin(p);
+    PagePin parentPin;
+    std::string_view low, high;
+    bool haveLow = false, haveHigh = false;
+    if (parent) {
+        CachedPage* up = store_.load(parent->page);
+        if (!up) return *parentRead = false;
+        parentPin = PagePin(up);
+        const uint8_t* area = up->area();
+        const uint32_t at = parent->offset, used = up->used();
+        if (up->kind() == kInteriorPage && at < used && getU32(area + at + 8) == p->number) {
+            if (at > 0) {
+                low = separatorKeyAt(area, at);
+                haveLow = true;
+            }
+            const uint32_t after = at + getU16(area + at);
+            if (after < used) {
+                high = separatorKeyAt(area, after);
+                haveHigh = true;
+            }
+        }
+    }
+    const uint8_t* area = p->area();
+    const uint32_t used = p->used();
+    const bool interior = p->kind() == kInteriorPage;
+    const bool rowIdKeys = !interior && shape_.leafKind != kCatalogLeafPage && shape_.keyColumns.empty();
+    Bytes built[2];  // this key and the one before, built in turn
+    int slot = 0;
+    auto keyAt = [&](uint32_t at, std::string_view& key) {
+        if (interior) {
+            key = separatorKeyAt(area, at);
+        } else if (rowIdKeys) {
+            key = std::string_view(reinterpret_cast<const char*>(area) + at + kEntryPrefix, 4);
+        } else {
+            Bytes& k = built[slot];
+            slot ^= 1;
+            if (!leafKey(area + at, getU16(area + at), k)) return false;
+            key = k;
+        }
+        return true;
+    };
+    // Keys in order need only the first and the last compared with the bounds.
+    uint32_t firstAt = used, lastAt = used;
+    if (interior || rowIdKeys || !integerKeysAscend(p, &firstAt, &lastAt)) {
+        firstAt = lastAt = used;
+        std::string_view key, previous;
+        for (uint32_t at = 0; at < used; at += getU16(area + at)) {
+            if (!interior && area[at + 2] != kLive) continue;
+            if (!keyAt(at, key)) return false;
+            if (firstAt < used && keyLess(key, previous)) return false;
+            if (firstAt == used) firstAt = at;
+            lastAt = at;
+            previous = key;
+        }
+    }
+    std::string_view key;
+    if (firstAt < used && haveLow && (!keyAt(firstAt, key) || keyLess(key, low))) return false;
+    if (lastAt < used && haveHigh && (!keyAt(lastAt, key) || keyLess(high, key))) return false;
+    p->orderChecked = true;
+    store_.noteInOrder(p->number);
+    return true;
+}
+
+bool BTreeCursor::integerKeysAscend(const CachedPage* p, uint32_t* firstAt, uint32_t* lastAt) const {
+    // The usual primary key, one integer column: its keys order as the signed
+    // values do, so they are compared as numbers rather than built. Any other
+    // field (another type, none, one that does not decode) leaves the page to
+    // the general comparison.
+    if (shape_.keyColumns.size() != 1 || shape_.leafKind == kCatalogLeafPage) return false;
+    const uint8_t column = shape_.keyColumns[0];
+    const uint8_t* area = p->area();
+    const uint32_t used = p->used();
+    uint8_t firstType = 0;
+    int32_t previous = 0;
+    for (uint32_t at = 0; at < used; at += getU16(area + at)) {
+        if (area[at + 2] != kLive) continue;
+        uint8_t type;
+        const uint8_t* value;
+        if (!findField(area + at, getU16(area + at), column, &type, &value)) return false;
+        if (type != kTypeInteger && type != kTypeSmallInt) return false;
+        if (firstType && type != firstType) return false;
+        const int32_t v = type == kTypeInteger ? int32_t(getU32(value)) : int16_t(getU16(value));
+        if (firstType && v < previous) return false;
+        if (!firstType) *firstAt = at;
+        firstType = type;
+        previous = v;
+        *lastAt = at;
+    }
+    return true;
+}
+
+CachedPage* BTreeCursor::page(uint32_t number, bool leaf, const Position* parent) {
+    CachedPage* p = pageAny(number, parent);
     if (p && leaf && p->kind() != shape_.leafKind) {
         failed_ = true;
         return nullptr;
@@ -39,7 +163,7 @@ CachedPage* BTreeCursor::page(uint32_t number, bool leaf) {
 CachedPage* BTreeCursor::leaf() {
     const uint32_t number = path_.back().page;
     if (leafPin_ && leafPin_->number == number) return leafPin_.get();
-    CachedPage* p = page(number, true);
+    CachedPage* p = page(number, true, parentOf(path_, path_.size() - 1));
     leafPin_ = PagePin(p);
     return p;
 }
@@ -68,7 +192,7 @@ bool BTreeCursor::separatorKey(CachedPage* p, Bytes& key) {
 bool BTreeCursor::descendLeftmost(uint32_t number) {
     for (;;) {
         if (path_.size() > kMaxDepth) return fail();
-        CachedPage* p = pageAny(number);
+        CachedPage* p = pageAny(number, path_.empty() ? nullptr : &path_.back());
         if (!p) return fail();
         path_.push_back({number, 0});
         if (p->kind() != kInteriorPage) {
@@ -86,7 +210,7 @@ bool BTreeCursor::rebaseOnRoot(std::vector<Position>& path) {
     uint32_t number = root_.get();
     while (number != path.front().page) {
         if (above.size() > kMaxDepth) return fail();
-        CachedPage* p = pageAny(number);
+        CachedPage* p = pageAny(number, above.empty() ? nullptr : &above.back());
         if (!p || p->kind() != kInteriorPage || p->used() == 0) return fail();
         above.push_back({number, 0});
         number = getU32(p->area() + 8);
@@ -126,7 +250,7 @@ bool BTreeCursor::settle() {
             }
             --level;
             Position& up = path_[level];
-            CachedPage* parent = pageAny(up.page);
+            CachedPage* parent = pageAny(up.page, parentOf(path_, level));
             if (!parent) return fail();
             up.offset += entryLength(parent, up.offset);
             if (up.offset < parent->used()) {
@@ -158,17 +282,6 @@ bool BTreeCursor::next() {
     return false;
 }
 
-namespace {
-// Unsigned byte-string order, a proper prefix first. Keys are short, so a
-// plain loop beats a library call per entry.
-inline bool keyLess(const char* a, size_t an, std::string_view b) {
-    const size_t n = an < b.size() ? an : b.size();
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return uint8_t(a[i]) < uint8_t(b[i]);
-    return an < b.size();
-}
-}  // namespace
-
 bool BTreeCursor::seek(const Bytes& key, bool* equal) {
     if (equal) *equal = false;
     if (failed_) return false;
@@ -181,7 +294,7 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
     std::string_view found;
     for (;;) {
         if (path_.size() > kMaxDepth) return fail();
-        CachedPage* p = pageAny(number);
+        CachedPage* p = pageAny(number, path_.empty() ? nullptr : &path_.back());
         if (!p) return fail();
         const uint8_t* area = p->area();
         const char* chars = reinterpret_cast<const char*>(area);
@@ -218,12 +331,7 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
         // The live entries of a leaf are in key order (deleted ones may lie
         // anywhere), so the first live entry not below the key is found by
         // halves over their offsets: a few keys built instead of one per entry.
-        if (!p->indexed) {
-            p->liveEntries.clear();
-            for (uint32_t at = 0; at < used; at += getU16(area + at))
-                if (area[at + 2] == kLive) p->liveEntries.push_back(uint16_t(at));
-            p->indexed = true;
-        }
+        indexLiveEntries(p);
         const uint16_t* live = p->liveEntries.data();
         const uint32_t count = uint32_t(p->liveEntries.size());
         auto keyAt = [&](uint32_t at) {
@@ -294,7 +402,7 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     const uint32_t P = path.back().offset;
     // Pages held across a load or an allocation are pinned, or the cache
     // could give them up under us.
-    CachedPage* old = pageAny(number);
+    CachedPage* old = pageAny(number, parentOf(path, path.size() - 1));
     if (!old || !store_.markChanged(old)) return false;
     PagePin oldPin(old);
     const uint32_t U = old->used();
@@ -337,7 +445,7 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
         return n;
     };
     std::vector<Position> parentPath(path.begin(), path.end() - 1);
-    CachedPage* parent = pageAny(parentPath.back().page);
+    CachedPage* parent = pageAny(parentPath.back().page, parentOf(parentPath, parentPath.size() - 1));
     if (!parent) return false;
     std::vector<Position> sepPath = parentPath;
     sepPath.back().offset += entryLength(parent, parentPath.back().offset);
@@ -406,8 +514,45 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     return true;
 }
 
+void BTreeCursor::indexLiveEntries(CachedPage* p) {
+    if (p->indexed) return;
+    const uint8_t* area = p->area();
+    p->liveEntries.clear();
+    for (uint32_t at = 0, used = p->used(); at < used; at += getU16(area + at))
+        if (area[at + 2] == kLive) p->liveEntries.push_back(uint16_t(at));
+    p->indexed = true;
+}
+
+bool BTreeCursor::keepDeletedEntriesInOrder(const Bytes& entryBytes) {
+    // A search stops at the first live entry not below the key, which puts the
+    // new entry behind any deleted entries just before that one. When one of
+    // them sorts after the new key and a rollback revives it, the page (and a
+    // split of it) would hold keys out of order, and a search by key would
+    // miss it. So the new entry goes before the first of them not below its key.
+    CachedPage* p = leaf();
+    if (!p) return fail();
+    const uint32_t at = path_.back().offset;
+    indexLiveEntries(p);
+    const auto& live = p->liveEntries;
+    auto next = std::lower_bound(live.begin(), live.end(), uint16_t(at));
+    const uint8_t* area = p->area();
+    const uint32_t gap = next == live.begin() ? 0 : *(next - 1) + getU16(area + *(next - 1));
+    if (gap >= at) return true;
+    Bytes key, other;
+    if (!leafKey(reinterpret_cast<const uint8_t*>(entryBytes.data()), uint32_t(entryBytes.size()), key)) return false;
+    for (uint32_t from = gap; from < at; from += getU16(area + from)) {
+        if (!leafKey(area + from, getU16(area + from), other)) return false;
+        if (!keyLess(other, key)) {
+            path_.back().offset = from;
+            break;
+        }
+    }
+    return true;
+}
+
 bool BTreeCursor::insert(const Bytes& entryBytes) {
     if (failed_ || path_.empty()) return false;
+    if (!keepDeletedEntriesInOrder(entryBytes)) return false;
     if (!insertEntry(path_, entryBytes)) return false;
     state_ = State::OnEntry;
     return true;

@@ -7,6 +7,12 @@
 // the leftmost leaf of the next child. Inserts split at the insertion point, so
 // rows added in key order fill pages completely. Deleting marks an entry 'D';
 // the page store drops it when the page is next loaded in a later transaction.
+// A new entry goes before deleted entries that sort after it, so every entry
+// of a page, live or deleted, is in key order and a rollback keeps it so.
+//
+// A page read from the file is used only once its keys ascend and lie within
+// the separators that led to it (a damaged page's layout may be sound while
+// its order is not); otherwise the page store is told the file is damaged.
 #pragma once
 
 #include <cstdint>
@@ -95,8 +101,20 @@ private:
     static constexpr size_t kUsualDepth = 6;
     enum class State { BeforeFirst, OnEntry, AtLeafEnd, AtEnd };
 
-    CachedPage* page(uint32_t number, bool leaf);
-    CachedPage* pageAny(uint32_t number);
+    // A page of the tree; parent is the position (page, separator offset)
+    // that leads to it, when known. A page just read from the file must first
+    // pass checkOrder, or the file is reported damaged.
+    CachedPage* page(uint32_t number, bool leaf, const Position* parent);
+    CachedPage* pageAny(uint32_t number, const Position* parent);
+    bool checkOrder(CachedPage* p, const Position* parent, bool* parentRead);
+    // True when the live keys, all of one integer column, ascend (first and last live entries set).
+    bool integerKeysAscend(const CachedPage* p, uint32_t* firstAt, uint32_t* lastAt) const;
+    static const Position* parentOf(const std::vector<Position>& path, size_t level) {
+        return level > 0 && level <= path.size() ? &path[level - 1] : nullptr;
+    }
+    void indexLiveEntries(CachedPage* p);
+    // Moves the insertion point before deleted entries that sort after the new key.
+    bool keepDeletedEntriesInOrder(const Bytes& entryBytes);
     // The leaf page of the current position, pinned until the cursor leaves it.
     CachedPage* leaf();
     bool descendLeftmost(uint32_t pageNumber);

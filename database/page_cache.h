@@ -32,6 +32,10 @@ struct CachedPage {
     // search of the page and dropped by every change to its entries.
     bool indexed = false;
     std::vector<uint16_t> liveEntries;
+    // False for a page just read from the file until a B-tree cursor has seen
+    // its keys in order and within the separators that lead to it; pages made
+    // or changed here keep their order and are trusted.
+    bool orderChecked = true;
     uint8_t bytes[kPageSize] = {};
 
     void entriesChanged() { indexed = false; }

@@ -98,6 +98,7 @@ void PageStore::close() {
     transactionOpen_ = false;
     cache_.clear();
     dropDeletedBelow_.clear();
+    inOrder_.clear();
     file_.close();
 }
 
@@ -161,6 +162,7 @@ std::unique_ptr<CachedPage> PageStore::frame() {
     if (!page) return std::make_unique<CachedPage>();
     page->dirty = false;
     page->pins = 0;
+    page->orderChecked = true;
     page->entriesChanged();
     return page;
 }
@@ -181,6 +183,7 @@ CachedPage* PageStore::load(uint32_t number) {
         noteDamage();
         return nullptr;
     }
+    page->orderChecked = number < inOrder_.size() && inOrder_[number];
     if (page->kind() == kTableLeafPage) {
         uint32_t below = dropDeletedBelow_.try_emplace(number, stampOfTransaction()).first->second;
         if (below) removeStaleDeletedEntries(*page, below);
@@ -202,6 +205,7 @@ CachedPage* PageStore::allocate(uint32_t kind) {
     putU32(page->bytes + kPgKind, kind);
     putU32(page->bytes + kPgNumber, number);
     dropDeletedBelow_[number] = 0;
+    noteInOrder(number);
     CachedPage* p = cache_.insert(std::move(page));
     markChanged(p);
     return p;

@@ -1,8 +1,8 @@
 // Page store: the database file as a header and numbered 8192-byte pages.
 //
 // Owns the file, the page cache and the transaction state. Pages are read on
-// first use (checked for a sound layout; a damaged page is refused, never
-// written), changed only after markChanged, and written back at commit,
+// first use (checked for a sound layout, and by the B-tree for key order; a
+// damaged page is refused, never written), changed only after markChanged, and written back at commit,
 // rollback and close, each write-back guarded by the rollback journal. The
 // cache holds a budget of pages: when it is full a clean page is given up, and
 // when only changed pages are left they are written back early, inside the
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "database/page_cache.h"
 #include "database/rollback_journal.h"
@@ -76,6 +77,16 @@ public:
     // Set when a page or the header was found damaged; cleared by clearDamage.
     bool damaged() const { return damaged_; }
     void clearDamage() { damaged_ = false; }
+    // For the layers above that find damage the page layout cannot show
+    // (keys out of order, a broken long-value chain): nothing is written from then on.
+    void noteDamage() { damaged_ = everDamaged_ = true; }
+    // A page whose keys were seen in order (or that was made here) comes back
+    // from the file trusted for the rest of the session: only this process
+    // writes the file, and only pages it holds in order.
+    void noteInOrder(uint32_t number) {
+        if (number >= inOrder_.size()) inOrder_.resize(size_t(number) + 1024);
+        inOrder_[number] = true;
+    }
     // Set when the file could not be read or written; cleared by clearIoFailure.
     bool ioFailed() const { return ioFailed_; }
     void clearIoFailure() { ioFailed_ = false; }
@@ -93,7 +104,6 @@ private:
     bool writeHeaderWords(uint32_t offset, const uint32_t* words, int count);
     bool validate(const CachedPage& page) const;
     bool ioFailure() { ioFailed_ = true; return false; }
-    void noteDamage() { damaged_ = everDamaged_ = true; }
     void removeStaleDeletedEntries(CachedPage& page, uint32_t below) const;
 
     FileObject file_;
@@ -108,6 +118,7 @@ private:
     // session, and not at all once the page was written (the file then holds
     // what the cache held) or when it was made in this session.
     std::unordered_map<uint32_t, uint32_t> dropDeletedBelow_;
+    std::vector<bool> inOrder_;  // by page number, for this session
     bool transactionOpen_ = false;
     uint32_t chainHead_ = kChainEnd;
     uint32_t nextRowId_ = 1;

@@ -145,6 +145,16 @@ bool decodeRecord(const uint8_t* entry, uint32_t length, std::vector<Field>& fie
     });
 }
 
+bool findField(const uint8_t* entry, uint32_t length, uint8_t column, uint8_t* type, const uint8_t** value) {
+    *type = 0;
+    return walkFields(entry, length, [&](uint8_t c, uint8_t t, const uint8_t* p, uint32_t) {
+        if (c != column) return true;
+        *type = t;
+        *value = p;
+        return false;
+    });
+}
+
 bool readColumn(const uint8_t* entry, uint32_t length, uint8_t column, Value& out) {
     resetValue(out);
     return walkFields(entry, length, [&](uint8_t c, uint8_t type, const uint8_t* p, uint32_t width) {

@@ -46,6 +46,9 @@ Bytes encodeRecord(uint32_t rowId, const std::vector<Field>& fields);
 bool decodeRecord(const uint8_t* entry, uint32_t length, std::vector<Field>& fields);
 // One column of a record: false on a malformed record; a missing column gives type 0.
 bool readColumn(const uint8_t* entry, uint32_t length, uint8_t column, Value& out);
+// The stored bytes of one column of a record, undecoded: *type 0 when the
+// record has no field for it; false when the record does not decode.
+bool findField(const uint8_t* entry, uint32_t length, uint8_t column, uint8_t* type, const uint8_t** value);
 
 inline uint32_t entryRowId(const uint8_t* entry) { return getU32(entry + kEntryPrefix); }
 

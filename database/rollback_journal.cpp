@@ -103,8 +103,13 @@ bool RollbackJournal::recover(FileObject& database, const std::string& databaseP
 
     FileObject journal;
     uint8_t head[kSectorSize];
-    bool haveHead = present && journal.openReadOnly(path) && journal.readAt(0, head, kHeadChecksum + 4) &&
-                    std::memcmp(head, kJournalMagic, 4) == 0 &&
+    uint32_t got = 0;
+    // A journal that is there but cannot be read now may still hold pages to
+    // put back: the file stays closed until it can be read. Only a head that
+    // was read and is short or does not check counts as never written.
+    if (present && (!journal.openReadOnly(path) || !journal.seek(0) || !journal.read(head, kHeadChecksum + 4, &got)))
+        return false;
+    bool haveHead = present && got == kHeadChecksum + 4 && std::memcmp(head, kJournalMagic, 4) == 0 &&
                     getU32(head + kHeadChecksum) == checksum(getU32(head + kHeadSalt), head, kHeadChecksum) &&
                     getU32(head + kHeadHeader) == kMagic;
     if (haveHead) {

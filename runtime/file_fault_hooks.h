@@ -12,12 +12,17 @@
 
 namespace rt {
 
+// Grow is any change that makes a file longer: a write that ends past the
+// end of the file (which a full disk refuses while a write inside it goes
+// through) or a set-end beyond it. Truncate is a set-end below the end.
 enum class FileOp { Create, Open, Read, Write, Flush, Truncate, Grow, Delete };
 
 class FileFaultHooks {
 public:
     virtual ~FileFaultHooks() = default;
-    // For Write, position and count; for Truncate and Grow, the new length in count.
+    // For a write (Write, or Grow), position and count; for a set-end
+    // (Truncate, or Grow), the new length in position and count 0. Either way
+    // the file ends at least at position + count after a write.
     virtual bool allow(FileOp op, const std::string& path, int handle, uint32_t position, uint32_t count) = 0;
     virtual void created(const std::string& path, int handle) {}
     virtual void wrote(const std::string& path, int handle, uint32_t position, const void* bytes, uint32_t count) {}

@@ -95,7 +95,8 @@ bool FileObject::write(const void* buffer, uint32_t count) {
     if (count == 0) return true;  // a zero-byte _lwrite would cut the file here
 #ifdef RT_FILE_FAULTS
     uint32_t at = static_cast<uint32_t>(_llseek(handle_, 0, 1));
-    if (!FAULT_ALLOW(FileOp::Write, path_, handle_, at, count)) return false;
+    FileOp op = int64_t(at) + count > size() ? FileOp::Grow : FileOp::Write;
+    if (!FAULT_ALLOW(op, path_, handle_, at, count)) return false;
 #endif
     UINT put = _lwrite(handle_, static_cast<LPCCH>(buffer), count);
 #ifdef RT_FILE_FAULTS
@@ -136,7 +137,7 @@ bool FileObject::setLength(uint32_t length) {
     if (here < 0) return false;
 #ifdef RT_FILE_FAULTS
     FileOp op = length < size() ? FileOp::Truncate : FileOp::Grow;
-    if (!FAULT_ALLOW(op, path_, handle_, 0, length)) return false;
+    if (!FAULT_ALLOW(op, path_, handle_, length, 0)) return false;
 #endif
     if (!seek(length)) return false;
     // A write of zero bytes sets the end of the file at the position.

@@ -7,6 +7,8 @@
 // once the engine has found the file damaged it writes nothing more to it.
 #include "fault_support.h"
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 
@@ -230,6 +232,112 @@ std::vector<uint8_t> soundFile(const std::string& path) {
     EXPECT_TRUE(db.commit());
     db.close();
     return faulttest::readFile(path);
+}
+
+// Damage that leaves every page's layout sound: keys out of order, or out of
+// the range their separators give, and long-value chains that are broken.
+// Each is found when read, never taken for data.
+TEST(DatabaseFaults, KeysOutOfOrderAndBrokenChainsAreFoundDamaged) {
+    const std::string path = faulttest::scratchPath("order.db");
+    faults::FileFaultLayer layer;
+    const std::vector<uint8_t> sound = soundFile(path);
+    const FileMap map(sound);
+    const uint8_t* base = sound.data();
+
+    // Pages of t1 (stored under the lowest table id: it was made first) and of sys$blob.
+    std::string t1;
+    for (const auto& page : map.pages)
+        if (!page.tree.empty() && std::isdigit(uint8_t(page.tree[0])) && (t1.empty() || std::stoul(page.tree) < std::stoul(t1)))
+            t1 = page.tree;
+    auto live = [&](uint32_t page) {
+        std::vector<FileMap::Entry> out;
+        for (const auto& e : map.pages[page].entries)
+            if (base[e.offset + 2] == rt::db::kLive) out.push_back(e);
+        return out;
+    };
+    uint32_t t1Interior = 0, t1Leaf = 0;
+    for (uint32_t n : map.pagesOf(t1, false))
+        (map.pages[n].kind == rt::db::kInteriorPage ? t1Interior : t1Leaf) = n;
+    ASSERT_EQ(map.pages[t1Interior].kind, rt::db::kInteriorPage) << "t1 has no interior page";
+    ASSERT_GE(map.pages[t1Interior].entries.size(), 2u);
+    // The newest chunk list names chunks of a live row (the oldest belongs to a deleted one).
+    FileMap::Entry list{0, 0};
+    uint32_t listId = 0;
+    for (uint32_t n : map.pagesOf("sys$blob", true))
+        for (const auto& e : live(n))
+            if (getU32(base + e.offset + 16) == 1 && getU32(base + e.offset + 6) > listId) {
+                list = e;
+                listId = getU32(base + e.offset + 6);
+            }
+    ASSERT_GT(list.length, 20u + 3 * 8) << "no chunk list in sys$blob";
+    auto pairId = [&](std::vector<uint8_t>& b, int i) { return b.data() + list.offset + 20 + 8 * i; };
+    // The data record a pair of the list names.
+    auto chunkOf = [&](uint32_t id) {
+        for (uint32_t n : map.pagesOf("sys$blob", true))
+            for (const auto& e : live(n))
+                if (getU32(base + e.offset + 6) == id) return e;
+        return FileMap::Entry{0, 0};
+    };
+
+    using Mutation = std::function<void(std::vector<uint8_t>&)>;
+    auto swapEntries = [](std::vector<uint8_t>& b, const FileMap::Entry& x, const FileMap::Entry& y) {
+        // x before y in the page: y's bytes, what lies between, then x's.
+        std::vector<uint8_t> mid(b.begin() + x.offset + x.length, b.begin() + y.offset);
+        std::vector<uint8_t> xs(b.begin() + x.offset, b.begin() + x.offset + x.length);
+        std::vector<uint8_t> ys(b.begin() + y.offset, b.begin() + y.offset + y.length);
+        std::vector<uint8_t> out = ys;
+        out.insert(out.end(), mid.begin(), mid.end());
+        out.insert(out.end(), xs.begin(), xs.end());
+        std::copy(out.begin(), out.end(), b.begin() + x.offset);
+    };
+    const struct {
+        const char* what;
+        Mutation mutate;
+    } cases[] = {
+        {"two live records of a leaf change places",
+         [&](auto& b) { auto l = live(t1Leaf); swapEntries(b, l[0], l[l.size() / 2]); }},
+        {"two separators change places",
+         [&](auto& b) { const auto& e = map.pages[t1Interior].entries; swapEntries(b, e[0], e[1]); }},
+        {"a leaf's last key lies above the next separator",
+         [&](auto& b) {
+             // The first child's last live record gets a name above every other.
+             const uint32_t child = getU32(base + map.pages[t1Interior].entries[0].offset + 8);
+             const auto last = live(child).back();
+             rt::db::Value name;
+             ASSERT_TRUE(rt::db::readColumn(base + last.offset, last.length, 0, name) && !name.text.empty());
+             const uint8_t* at = std::search(base + last.offset, base + last.offset + last.length, name.text.begin(), name.text.end(),
+                                             [](uint8_t a, char c) { return a == uint8_t(c); });
+             b[at - base] = 'z';
+         }},
+        {"a chunk list names itself", [&](auto& b) { putU32(pairId(b, 0), listId); }},
+        {"a chunk list names a record that is not there", [&](auto& b) { putU32(pairId(b, 1), 0); }},
+        {"a chunk list's chunks come out of order",
+         [&](auto& b) {
+             const uint32_t second = getU32(pairId(b, 1));
+             putU32(pairId(b, 1), getU32(pairId(b, 2)));
+             putU32(pairId(b, 2), second);
+         }},
+        {"a chunk list names a chunk of an older value",
+         [&](auto& b) { putU32(pairId(b, 1), getU32(pairId(b, 0)) - 10); }},
+        {"a pair's byte count is not its chunk's", [&](auto& b) { putU32(pairId(b, 1) + 4, getU32(pairId(b, 1) + 4) - 1); }},
+        {"a chunk's field length is not its size",
+         [&](auto& b) {
+             const auto chunk = chunkOf(getU32(pairId(b, 1)));
+             ASSERT_GT(chunk.length, 0u);
+             putU32(b.data() + chunk.offset + 12, getU32(b.data() + chunk.offset + 12) + 1);
+         }},
+        {"a chunk list's field length is not its pairs'", [&](auto& b) { putU32(b.data() + list.offset + 12, list.length - 20 + 4); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = sound;
+        c.mutate(bytes);
+        if (HasFatalFailure()) return;
+        ASSERT_NE(bytes, sound) << c.what;
+        faulttest::removeDatabase(path);
+        faulttest::writeFile(path, bytes);
+        EXPECT_EQ(exercise(layer, path, c.what), Damaged) << c.what;
+    }
+    faulttest::removeDatabase(path);
 }
 
 TEST(DatabaseFaults, DamagedFilesWorkOrSayTheyAreDamaged) {

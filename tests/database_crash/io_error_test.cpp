@@ -1,13 +1,18 @@
 // Failing file operations and a full disk, through the fault layer: a
-// workload of seeded transactions (inserts with page splits, long values,
-// updates, deletes, ALTER TABLE, a sort through temporary runs, commits and
-// a rollback) runs once for every N with the Nth file operation failing
-// (read, write, flush, truncate, growth, creating or deleting a file), once
-// with that one and every later one failing, and once for each of a range of
-// free disk sizes. A statement, commit or rollback that meets a failure
-// reports "Unable to read or write the database file" (2007); the
-// application then rolls back; the file, reopened, holds the last committed
-// state (or that of a commit that reported failure and could not be rolled back).
+// workload (opening a file whose last transaction was killed during its
+// commit, so that recovery plays the journal back and cuts off the pages the
+// transaction appended; then seeded transactions with inserts and page
+// splits, long values, updates, deletes, ALTER TABLE, a sort through
+// temporary runs, commits and a rollback) runs once for every N with the Nth
+// file operation failing (read, write, flush, truncate, growth, creating or
+// deleting a file), once with that one and every later one failing, once for
+// every N with the Nth growth of a file and every later one failing, and once
+// for each of a range of free disk sizes. A statement, commit or rollback
+// that meets a failure reports "Unable to read or write the database file"
+// (2007); the application then rolls back. An open whose recovery meets one
+// fails ("Unable to open database file"). The file, reopened, holds the last
+// committed state (or that of a commit that reported failure and could not
+// be rolled back).
 #include "fault_support.h"
 
 #include <map>
@@ -30,13 +35,16 @@ struct Tally {
     uint64_t operations = 0;  // of the last run
     int runs = 0, failuresMet = 0, statementErrors = 0, endErrors = 0, commitsUnsure = 0;
     std::map<rt::FileOp, int> byOp;
+    std::map<rt::FileOp, uint64_t> workload{{rt::FileOp::Create, 0}, {rt::FileOp::Read, 0},     {rt::FileOp::Write, 0},
+                                            {rt::FileOp::Flush, 0},  {rt::FileOp::Truncate, 0}, {rt::FileOp::Grow, 0},
+                                            {rt::FileOp::Delete, 0}};
 };
 
 class IoErrorCampaign {
 public:
     IoErrorCampaign(uint32_t seed, const std::string& path) : seed_(seed), path_(path) {}
 
-    void makeBase() {
+    void makeBase(faults::FileFaultLayer& layer) {
         faulttest::createScheduleDatabase(path_);
         rt::db::DatabaseEngine db;
         ASSERT_TRUE(db.open(path_));
@@ -49,13 +57,47 @@ public:
         }
         ASSERT_TRUE(db.commit());
         db.close();
+        const std::vector<uint8_t> committed = faulttest::readFile(path_);
+        killDuringCommit(layer);
         baseBytes_ = faulttest::readFile(path_);
+        journalBytes_ = faulttest::readFile(rt::db::RollbackJournal::pathFor(path_));
+        ASSERT_FALSE(journalBytes_.empty()) << "the killed commit left no journal";
+        ASSERT_GT(baseBytes_.size(), committed.size()) << "the killed commit appended no page";
+    }
+
+    // A transaction that appends pages and changes old ones, killed as its
+    // commit clears the transaction-open flag: its pages are in the file, the
+    // originals in the journal.
+    void killDuringCommit(faults::FileFaultLayer& layer) {
+        const std::vector<uint8_t> before = faulttest::readFile(path_);
+        auto attempt = [&] {
+            rt::db::DatabaseEngine db;
+            ASSERT_TRUE(db.open(path_));
+            std::mt19937 rng(seed_ + 1);
+            for (int id = 0; id < 20; ++id) {
+                crash::Operation op{crash::Operation::Insert, 1000 + id, crash::text(rng, 900), {}};
+                crash::perform(db, op);
+            }
+            crash::perform(db, {crash::Operation::Update, 0, crash::text(rng, 300), {}});
+            db.commit();
+        };
+        layer.reset();
+        attempt();
+        // The last operations of the commit: header write, flush, journal deleted.
+        const uint64_t headerWrite = layer.operations() - 2;
+        faulttest::removeDatabase(path_);
+        faulttest::writeFile(path_, before);
+        layer.reset();
+        layer.killAt(headerWrite);
+        attempt();
+        layer.reset();
     }
 
     // One run of the workload under whatever the layer was told; checks the rules.
     void run(faults::FileFaultLayer& layer, const std::string& where, Tally& tally) {
         faulttest::removeDatabase(path_);
         faulttest::writeFile(path_, baseBytes_);
+        faulttest::writeFile(rt::db::RollbackJournal::pathFor(path_), journalBytes_);
         crash::Model model = base_, inFlight;
         bool unsure = false;
         ++tally.runs;
@@ -97,7 +139,7 @@ public:
                     break;
                 }
             } else {
-                ASSERT_TRUE(layer.injected()) << "the base file does not open " << where;
+                ASSERT_TRUE(layer.injected()) << "the killed file does not open (recover) " << where;
             }
         }
         if (layer.injected()) {
@@ -106,6 +148,7 @@ public:
         }
         if (unsure) ++tally.commitsUnsure;
         tally.operations = layer.operations();
+        for (auto& [op, n] : tally.workload) n = layer.operationsOf(op);
         layer.reset();
         faulttest::expectState(path_, model, unsure ? &inFlight : nullptr, where);
     }
@@ -114,7 +157,7 @@ private:
     uint32_t seed_;
     std::string path_;
     crash::Model base_;
-    std::vector<uint8_t> baseBytes_;
+    std::vector<uint8_t> baseBytes_, journalBytes_;
 };
 
 const char* opName(rt::FileOp op) {
@@ -136,7 +179,7 @@ TEST(DatabaseFaults, EveryFailingFileOperationIsReportedAndLosesNothing) {
     const std::string path = faulttest::scratchPath("io.db");
     faults::FileFaultLayer layer;
     IoErrorCampaign campaign(seed, path);
-    campaign.makeBase();
+    campaign.makeBase(layer);
     if (HasFatalFailure()) return;
 
     Tally clean;
@@ -144,8 +187,11 @@ TEST(DatabaseFaults, EveryFailingFileOperationIsReportedAndLosesNothing) {
     campaign.run(layer, "with no fault", clean);
     if (HasFatalFailure()) return;
     const uint64_t total = clean.operations;
+    const uint64_t growths = clean.workload[rt::FileOp::Grow];
+    for (rt::FileOp op : {rt::FileOp::Truncate, rt::FileOp::Grow})
+        ASSERT_GT(clean.workload[op], 0u) << "the workload has no " << opName(op);
 
-    Tally once, onwards, disk;
+    Tally once, onwards, growth, disk;
     for (uint64_t n = 1; n <= total && !HasFatalFailure(); ++n) {
         layer.reset();
         layer.failAt(n);
@@ -156,6 +202,11 @@ TEST(DatabaseFaults, EveryFailingFileOperationIsReportedAndLosesNothing) {
         layer.failAt(n, true);
         campaign.run(layer, "with file operations from " + std::to_string(n) + " on failing", onwards);
     }
+    for (uint64_t n = 1; n <= growths && !HasFatalFailure(); ++n) {
+        layer.reset();
+        layer.failGrowthAt(n, true);
+        campaign.run(layer, "with growths of a file from " + std::to_string(n) + " on failing", growth);
+    }
     for (int64_t free = 0; !HasFatalFailure(); free += 5000) {
         layer.reset();
         layer.setDiskFree(free);
@@ -163,9 +214,14 @@ TEST(DatabaseFaults, EveryFailingFileOperationIsReportedAndLosesNothing) {
         campaign.run(layer, "with " + std::to_string(free) + " bytes free on the disk", disk);
         if (disk.failuresMet == before) break;
     }
-    std::printf("a workload of %llu file operations\n", (unsigned long long)total);
+    std::printf("a workload of %llu file operations (", (unsigned long long)total);
+    const char* sep = "";
+    for (const auto& [op, n] : clean.workload)
+        std::printf("%s%llu %s", std::exchange(sep, ", "), (unsigned long long)n, opName(op));
+    std::printf(")\n");
     print("each operation failing once", once);
     print("each operation failing from there on", onwards);
+    print("each growth failing from there on", growth);
     print("a full disk", disk);
     faulttest::removeDatabase(path);
 }

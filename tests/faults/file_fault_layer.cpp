@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace faults {
 
@@ -64,8 +65,9 @@ FileFaultLayer::FileFaultLayer() { rt::setFileFaultHooks(this); }
 FileFaultLayer::~FileFaultLayer() { rt::setFileFaultHooks(nullptr); }
 
 void FileFaultLayer::reset() {
-    operations_ = failAt_ = killAt_ = landed_ = lost_ = failures_ = 0;
-    persistent_ = dead_ = injected_ = trackWrites_ = false;
+    operations_ = growths_ = failAt_ = killAt_ = failGrowthAt_ = landed_ = lost_ = failures_ = 0;
+    std::fill(std::begin(byOp_), std::end(byOp_), 0);
+    persistent_ = persistentGrowth_ = dead_ = injected_ = trackWrites_ = false;
     diskFree_ = -1;
     shadows_.clear();
     changes_.clear();
@@ -74,6 +76,11 @@ void FileFaultLayer::reset() {
 void FileFaultLayer::failAt(uint64_t n, bool persistent) {
     failAt_ = operations_ + n;
     persistent_ = persistent;
+}
+
+void FileFaultLayer::failGrowthAt(uint64_t n, bool persistent) {
+    failGrowthAt_ = growths_ + n;
+    persistentGrowth_ = persistent;
 }
 
 void FileFaultLayer::killAt(uint64_t n) { killAt_ = operations_ + n; }
@@ -90,8 +97,8 @@ bool FileFaultLayer::hasRoom(rt::FileOp op, const std::string& path, int handle,
     int64_t now = sizeOf(handle, path);
     int64_t change = 0;
     switch (op) {
-    case rt::FileOp::Write: change = std::max<int64_t>(0, int64_t(position) + count - now); break;
-    case rt::FileOp::Grow: case rt::FileOp::Truncate: change = int64_t(count) - now; break;
+    case rt::FileOp::Write: case rt::FileOp::Grow: change = std::max<int64_t>(0, int64_t(position) + count - now); break;
+    case rt::FileOp::Truncate: change = int64_t(position) - now; break;
     case rt::FileOp::Create: case rt::FileOp::Delete: change = -now; break;
     default: return true;
     }
@@ -105,12 +112,17 @@ bool FileFaultLayer::allow(rt::FileOp op, const std::string& path, int handle, u
     // opened read-only, which is a different story from a failing disk.
     if (op == rt::FileOp::Open) return !dead_;
     ++operations_;
+    ++byOp_[int(op)];
+    if (op == rt::FileOp::Grow) ++growths_;
     if (dead_) return false;
     if (killAt_ && operations_ >= killAt_) {
         dead_ = true;
         return false;
     }
     bool fail = failAt_ && (operations_ == failAt_ || (persistent_ && operations_ > failAt_));
+    if (op == rt::FileOp::Grow && failGrowthAt_ &&
+        (growths_ == failGrowthAt_ || (persistentGrowth_ && growths_ > failGrowthAt_)))
+        fail = true;
     if (!fail && !hasRoom(op, path, handle, position, count)) fail = true;
     if (fail) {
         if (!injected_) injectedOp_ = op;

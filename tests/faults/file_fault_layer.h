@@ -1,6 +1,6 @@
 // The fault layer under the database's files, for tests: counts every file
 // operation and can fail the Nth one (once, or that one and all later ones),
-// stop the "process" at the Nth (a kill: every later operation fails and
+// or the Nth that makes a file longer, stop the "process" at the Nth (a kill: every later operation fails and
 // changes nothing), run out of disk space, and simulate a power cut.
 //
 // For a power cut the layer keeps, per file, the bytes as of its last flush
@@ -31,6 +31,9 @@ public:
     void reset();
     // The nth operation from now (1-based) fails; with persistent, every later one too.
     void failAt(uint64_t n, bool persistent = false);
+    // The same counting only the operations that make a file longer (writes
+    // past the end, set-ends beyond it): the disk refuses to grow a file.
+    void failGrowthAt(uint64_t n, bool persistent = false);
     // From the nth operation on the process is gone: that operation and every
     // later one fails and changes nothing; the test then drops the engine as
     // the system would drop a killed process, without its clean-up reaching a file.
@@ -44,6 +47,7 @@ public:
     void powerCut(std::mt19937& rng);
 
     uint64_t operations() const { return operations_; }
+    uint64_t operationsOf(rt::FileOp op) const { return byOp_[int(op)]; }
     bool dead() const { return dead_; }
     bool injected() const { return injected_; }
     uint64_t failures() const { return failures_; }  // operations made to fail
@@ -75,8 +79,10 @@ private:
     Shadow& shadow(const std::string& path);
     bool hasRoom(rt::FileOp op, const std::string& path, int handle, uint32_t position, uint32_t count);
 
-    uint64_t operations_ = 0;
-    uint64_t failAt_ = 0, killAt_ = 0;
+    uint64_t operations_ = 0, growths_ = 0;
+    uint64_t byOp_[int(rt::FileOp::Delete) + 1] = {};
+    uint64_t failAt_ = 0, killAt_ = 0, failGrowthAt_ = 0;
+    bool persistentGrowth_ = false;
     bool persistent_ = false, dead_ = false, injected_ = false, trackWrites_ = false;
     rt::FileOp injectedOp_ = rt::FileOp::Read;
     int64_t diskFree_ = -1;

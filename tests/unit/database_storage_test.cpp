@@ -1,5 +1,10 @@
 #include "database_test_support.h"
 
+#include <map>
+#include <random>
+
+#include "database/integrity_check.h"
+
 using namespace rt::db;
 
 namespace {
@@ -119,6 +124,57 @@ TEST(DatabaseStorage, RollbackUndoesInsertsAndDeletesAndCommitKeepsThem) {
     EXPECT_EQ(dbtest::joined(dbtest::rows(again, "select a, b from t")), "1|one");
     // The header counts on past the stored transaction.
     EXPECT_GT(again.store().transaction(), 3u);
+}
+
+// Rows deleted and then undeleted by a rollback, while smaller keys were
+// inserted next to them and pages split, stay where a search by key finds
+// them; the reopened file reads as sound.
+TEST(DatabaseStorage, RowsRevivedByARollbackAreFoundByKey) {
+    std::string path = dbtest::freshPath("revive.db");
+    std::map<int, size_t> rows;  // committed: id -> payload length
+    {
+        DatabaseEngine db;
+        ASSERT_TRUE(db.create(path));
+        ASSERT_FALSE(db.execute("create table t (id integer, pad varchar, primary key (id))"));
+        std::mt19937 rng(20261213);
+        auto insert = [&](int id, size_t length) {
+            return !db.execute("insert into t (id, pad) values (" + std::to_string(id) + ", '" + std::string(length, 'p') + "')");
+        };
+        for (int id = 0; id < 4000; id += 40) {
+            ASSERT_TRUE(insert(id, 700));
+            rows[id] = 700;
+        }
+        ASSERT_TRUE(db.commit());
+        for (int round = 0; round < 150 && !HasFailure(); ++round) {
+            // A row goes, then keys just below it arrive, large enough to split its page.
+            auto victim = rows.begin();
+            std::advance(victim, rng() % rows.size());
+            const int id = victim->first;
+            ASSERT_FALSE(db.execute("delete from t where id = " + std::to_string(id)));
+            for (int below = 1; below <= 3; ++below)
+                if (!rows.count(id - below)) insert(id - below, 400 + rng() % 3000);
+            if (rng() % 4 == 0) {
+                ASSERT_TRUE(db.commit());
+                rows.clear();
+                for (const auto& line : dbtest::rows(db, "select id, pad from t")) {
+                    const size_t bar = line.find('|');
+                    rows[std::stoi(line.substr(0, bar))] = line.size() - bar - 1;
+                }
+                continue;
+            }
+            ASSERT_TRUE(db.rollback());
+            EXPECT_EQ(dbtest::joined(dbtest::rows(db, "select id from t where id = " + std::to_string(id))), std::to_string(id))
+                << "round " << round;
+            std::string why;
+            ASSERT_TRUE(checkIntegrity(db, &why)) << why << " in round " << round;
+        }
+    }
+    DatabaseEngine again;
+    ASSERT_TRUE(again.open(path));
+    EXPECT_EQ(dbtest::rows(again, "select id from t").size(), rows.size());
+    EXPECT_EQ(again.lastErrorCode(), 0) << again.lastErrorMessage();
+    std::string why;
+    EXPECT_TRUE(checkIntegrity(again, &why)) << why;
 }
 
 TEST(DatabaseStorage, CrashInsideATransactionIsUndoneByTheJournal) {
