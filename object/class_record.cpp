@@ -33,7 +33,12 @@ ClassRecord* newClassRecord(std::string_view name, int32_t instanceSize) {
     ClassRecord* cls = allocateNode<ClassRecord>();
     cls->name = name.empty() ? nullptr : strFromView(name);
     cls->instanceSize = instanceSize;
-    registerClassRecord(cls);
+    // A record just made is in no chain yet: linked without the search that
+    // registerClassRecord makes (plug-ins may make thousands of classes).
+    cls->header = kClassRecordHeader;
+    if (cls->instanceSize <= 0) cls->instanceSize = kDefaultInstanceSize;
+    cls->nextClass = classChain;
+    classChain = cls;
     return cls;
 }
 

@@ -28,6 +28,10 @@ void controlDestroying(ObjectInstance* instance, ClassRecord* cls) {
         reinterpret_cast<ControlHook>(entry->behaviour->destroying)(instance);
 }
 
+bool badRoutine(const PluginRecord* plugin, const void* routine) {
+    return routine && !isPluginCode(plugin->module, routine);
+}
+
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -73,6 +77,37 @@ void addInterfaces(ClassRecord* cls, const char* list) {
     }
 }
 
+// Copies the behaviour table, clearing (with a diagnostic) entries that are
+// not code; null when there is no readable table.
+const PluginControlBehaviour* copyBehaviour(const PluginRecord* plugin, const std::string& control,
+                                            const PluginControlBehaviour* table, PluginControlBehaviour& copy) {
+    if (!table) return nullptr;
+    if (!isReadable(table, sizeof *table)) {
+        addDiagnostic("Invalid plugin behaviour table of " + control + ": not readable");
+        return nullptr;
+    }
+    copy = *table;
+    void** routines = reinterpret_cast<void**>(&copy);
+    for (size_t i = 0; i < sizeof copy / sizeof(void*); ++i) {
+        if (badRoutine(plugin, routines[i])) {
+            addDiagnostic("Invalid plugin behaviour routine of " + control + ": entry at offset " +
+                          std::to_string(4 * i) + " is not code");
+            routines[i] = nullptr;
+        }
+    }
+    return &copy;
+}
+
+// Writes the data offset into a plug-in's definition, where it may: only into
+// the plug-in's own data (see isModuleData).
+void tellDataOffset(PluginRecord* plugin, int32_t* word, std::string_view control) {
+    if (isModuleData(plugin->module, word, sizeof *word))
+        *word = kControlDataOffset;
+    else
+        addDiagnostic("Invalid plugin control " + std::string(control) +
+                      ": its definition is not in the plug-in's data; the data offset is not written");
+}
+
 ClassRecord* registerControlV4(PluginRecord* plugin, PluginControlDefinition* d, int32_t version) {
     std::string_view name;
     if (!readPluginText(d->name, name) || name.empty()) {
@@ -90,8 +125,7 @@ ClassRecord* registerControlV4(PluginRecord* plugin, PluginControlDefinition* d,
     entry->isControl = true;
     entry->flags = d->flags;
     entry->instanceSize = kControlDataOffset + d->dataSize;
-    entry->behaviour = isReadable(d->behaviour, sizeof(PluginControlBehaviour)) ? d->behaviour : nullptr;
-    d->dataOffset = kControlDataOffset;
+    entry->behaviour = copyBehaviour(plugin, entry->name, d->behaviour, entry->behaviourTable);
 
     ClassRecord* cls = newClassRecord(name, entry->instanceSize);
     cls->superclass = builtInClass("RectControl");
@@ -101,9 +135,9 @@ ClassRecord* registerControlV4(PluginRecord* plugin, PluginControlDefinition* d,
     static StringValue* const createPane = strFromC("CreatePane");
     addEventHandler(cls, createPane, reinterpret_cast<void*>(&pluginControlCreatePane), 0);
 
-    registerProperties(cls, d->properties, d->propertyCount, {kControlDataOffset, true, d->dataSize});
-    registerMethods(cls, d->methods, d->methodCount);
-    registerEvents(cls, d->events, d->eventCount);
+    registerProperties(cls, d->properties, d->propertyCount, {kControlDataOffset, true, d->dataSize}, plugin->module);
+    registerMethods(cls, d->methods, d->methodCount, plugin->module);
+    registerEvents(cls, d->events, d->eventCount, plugin->module);
 
     if (version == 4) {
         if (isReadableArray(d->namedRoutines, d->namedRoutineCount, sizeof(PluginNamedRoutine))) {
@@ -120,8 +154,7 @@ ClassRecord* registerControlV4(PluginRecord* plugin, PluginControlDefinition* d,
         }
         addInterfaces(cls, d->interfaces);
     }
-    auto& controls = registeredControls();
-    controls.insert(controls.begin(), entry);
+    addRegisteredControl(entry);
     return cls;
 }
 
@@ -174,17 +207,23 @@ ClassRecord* registerPluginClass(PluginRecord* plugin, const PluginClassDefiniti
         addDiagnostic("Invalid plugin class: no name");
         return nullptr;
     }
-    if (findClassForPlugins(name)) return nullptr;
+    if (findClassForPlugins(name)) {
+        addDiagnostic("Invalid plugin class " + std::string(name) + ": a class of that name exists");
+        return nullptr;
+    }
     auto* entry = new PluginClassEntry;
     entry->name = std::string(name);
     entry->definition = definition;
     entry->plugin = plugin;
+    if (badRoutine(plugin, definition->constructor) || badRoutine(plugin, definition->destructor)) {
+        addDiagnostic("Invalid plugin class " + std::string(name) + ": constructor or destructor is not code");
+        return nullptr;
+    }
     ClassRecord* cls = newClassRecord(name, kDefaultInstanceSize);
     cls->constructor = reinterpret_cast<ClassHook>(definition->constructor);
     cls->destructor = reinterpret_cast<ClassHook>(definition->destructor);
     entry->cls = cls;
-    auto& classes = registeredClasses();
-    classes.insert(classes.begin(), entry);
+    addRegisteredClass(entry);
     return cls;
 }
 
@@ -205,9 +244,9 @@ ClassRecord* registerClassExtension(PluginRecord* plugin, const PluginClassExten
     const PluginClassEntry* entry = entryForClass(cls);
     const bool grows = entry && !entry->isControl;
     PropertyStorage storage{kDefaultInstanceSize, false, grows ? -1 : cls->instanceSize - kDefaultInstanceSize};
-    registerProperties(cls, extension->properties, extension->propertyCount, storage);
-    registerMethods(cls, extension->methods, extension->methodCount);
-    registerEvents(cls, extension->events, extension->eventCount);
+    registerProperties(cls, extension->properties, extension->propertyCount, storage, plugin->module);
+    registerMethods(cls, extension->methods, extension->methodCount, plugin->module);
+    registerEvents(cls, extension->events, extension->eventCount, plugin->module);
     return cls;
 }
 
@@ -219,23 +258,30 @@ ClassRecord* registerControl(PluginRecord* plugin, void* definition) {
     const int32_t version = *static_cast<int32_t*>(definition);
     if (version == 1) {
         auto* v1 = static_cast<PluginControlDefinitionV1*>(definition);
-        if (!isReadable(v1, sizeof *v1) || !isWritableWord(&v1->dataOffset)) {
+        if (!isReadable(v1, sizeof *v1)) {
             addDiagnostic("Invalid plugin control: damaged definition");
             return nullptr;
         }
-        ClassRecord* cls = registerControlV4(plugin, convertVersion1(plugin, v1), 4);
-        if (cls) v1->dataOffset = kControlDataOffset;
+        PluginControlDefinition* converted = convertVersion1(plugin, v1);
+        ClassRecord* cls = registerControlV4(plugin, converted, 4);
+        if (cls) {
+            converted->dataOffset = kControlDataOffset;
+            tellDataOffset(plugin, &v1->dataOffset, strView(cls->name));
+        }
         return cls;
     }
     if (version == 3 || version == 4) {
         auto* d = static_cast<PluginControlDefinition*>(definition);
         const size_t size = version == 4 ? sizeof *d : offsetof(PluginControlDefinition, namedRoutines);
-        if (!isReadable(d, size) || !isWritableWord(&d->dataOffset)) {
+        if (!isReadable(d, size)) {
             addDiagnostic("Invalid plugin control: damaged definition");
             return nullptr;
         }
-        return registerControlV4(plugin, d, version);
+        ClassRecord* cls = registerControlV4(plugin, d, version);
+        if (cls) tellDataOffset(plugin, &d->dataOffset, strView(cls->name));
+        return cls;
     }
+    addDiagnostic("Invalid plugin control: definition version " + std::to_string(version));
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "plugins/member_registration.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -53,12 +54,21 @@ ParameterRecord* copyParameters(const ParsedDeclaration& parsed) {
     return records;
 }
 
+// A routine word that is neither 0 nor the plug-in's code: the member is dropped.
+bool badRoutine(HMODULE owner, const void* routine) { return routine && !isPluginCode(owner, routine); }
+
+std::string hex(const void* p) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)));
+    return text;
+}
+
 StringValue* textOrNil(const std::string& text) { return text.empty() ? nullptr : strFromView(text); }
 
 }  // namespace
 
 void registerProperties(ClassRecord* cls, const PluginPropertyDefinition* definitions, int32_t count,
-                        const PropertyStorage& storage) {
+                        const PropertyStorage& storage, HMODULE owner) {
     if (!isReadableArray(definitions, count, sizeof(PluginPropertyDefinition))) {
         addDiagnostic("Invalid plugin property list of " + className(cls) + ": count " + std::to_string(count));
         return;
@@ -78,6 +88,11 @@ void registerProperties(ClassRecord* cls, const PluginPropertyDefinition* defini
         }
         const bool automaticGetter = reinterpret_cast<intptr_t>(d.getter) == kAutomaticAccessor;
         const bool automaticSetter = reinterpret_cast<intptr_t>(d.setter) == kAutomaticAccessor;
+        if ((!automaticGetter && badRoutine(owner, d.getter)) || (!automaticSetter && badRoutine(owner, d.setter))) {
+            addDiagnostic("Invalid plugin property routine: " + std::string(name) + " of " + className(cls) +
+                          " (getter " + hex(d.getter) + ", setter " + hex(d.setter) + ")");
+            continue;
+        }
         PropertyTableEntry entry{d.flags, nullptr, type, d.getter, d.setter, d.parameter};
         if (automaticGetter || automaticSetter) {
             AutomaticAccessors plain, redrawing;
@@ -104,7 +119,7 @@ void registerProperties(ClassRecord* cls, const PluginPropertyDefinition* defini
     }
 }
 
-void registerMethods(ClassRecord* cls, const PluginMethodDefinition* definitions, int32_t count) {
+void registerMethods(ClassRecord* cls, const PluginMethodDefinition* definitions, int32_t count, HMODULE owner) {
     if (!isReadableArray(definitions, count, sizeof(PluginMethodDefinition))) {
         addDiagnostic("Invalid plugin method list of " + className(cls) + ": count " + std::to_string(count));
         return;
@@ -113,6 +128,11 @@ void registerMethods(ClassRecord* cls, const PluginMethodDefinition* definitions
         const PluginMethodDefinition& d = definitions[i];
         ParsedDeclaration parsed;
         if (!parse(d.declaration, parsed)) continue;
+        if (!d.routine || badRoutine(owner, d.routine) || badRoutine(owner, d.secondRoutine)) {
+            addDiagnostic("Invalid plugin method routine: " + parsed.name + " of " + className(cls) + " (" +
+                          hex(d.routine) + ", " + hex(d.secondRoutine) + ")");
+            continue;
+        }
         auto* node = allocateZeroed<MethodNode>();
         new (node) MethodNode{};
         node->name = strFromView(parsed.name);
@@ -130,7 +150,7 @@ void registerMethods(ClassRecord* cls, const PluginMethodDefinition* definitions
     }
 }
 
-void registerEvents(ClassRecord* cls, PluginEventDefinition* definitions, int32_t count) {
+void registerEvents(ClassRecord* cls, PluginEventDefinition* definitions, int32_t count, HMODULE owner) {
     if (!isReadableArray(definitions, count, sizeof(PluginEventDefinition))) {
         addDiagnostic("Invalid plugin event list of " + className(cls) + ": count " + std::to_string(count));
         return;
@@ -148,8 +168,14 @@ void registerEvents(ClassRecord* cls, PluginEventDefinition* definitions, int32_
         node->resultType = parsed.resultType;
         node->owner = cls;
         cls->eventDefinitions.pushFront(&node->definition);
-        // The plug-in passes the slot's value to GetEventInstance later.
-        if (isWritableWord(&d.eventSlot)) d.eventSlot = &node->definition;
+        // The plug-in passes the slot's value to GetEventInstance later. A
+        // count larger than the array would make "slots" of whatever follows
+        // it; so the runtime writes only into the plug-in's own data.
+        if (isModuleData(owner, &d.eventSlot, sizeof d.eventSlot))
+            d.eventSlot = &node->definition;
+        else
+            addDiagnostic("Invalid plugin event slot: " + parsed.name + " of " + className(cls) + " at " +
+                          hex(&d.eventSlot) + " is not in the plug-in's data; the event is registered, its slot not written");
     }
 }
 

@@ -3,6 +3,8 @@
 // one (with a diagnostic); the rest are registered.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "object/class_record.h"
@@ -33,9 +35,12 @@ struct PluginEventNode {
     ClassRecord* owner;
 };
 
+// Routines must be code of a loaded module (automatic accessors aside): a
+// member naming anything else is dropped with a diagnostic. Event slots are
+// written only inside the plug-in module's own data (see isModuleData).
 void registerProperties(ClassRecord* cls, const PluginPropertyDefinition* definitions, int32_t count,
-                        const PropertyStorage& storage);
-void registerMethods(ClassRecord* cls, const PluginMethodDefinition* definitions, int32_t count);
-void registerEvents(ClassRecord* cls, PluginEventDefinition* definitions, int32_t count);
+                        const PropertyStorage& storage, HMODULE owner);
+void registerMethods(ClassRecord* cls, const PluginMethodDefinition* definitions, int32_t count, HMODULE owner);
+void registerEvents(ClassRecord* cls, PluginEventDefinition* definitions, int32_t count, HMODULE owner);
 
 }  // namespace rt::plugins

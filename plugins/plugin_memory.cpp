@@ -9,7 +9,10 @@ constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PA
                             PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
 constexpr DWORD kWritable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
 
-bool regionAllows(const void* address, size_t length, DWORD wanted) {
+constexpr DWORD kExecutable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+
+// module null: any owner; otherwise every region must belong to that image.
+bool regionAllows(const void* address, size_t length, DWORD wanted, HMODULE module = nullptr) {
     if (!address) return false;
     auto at = reinterpret_cast<uintptr_t>(address);
     if (length == 0) return true;
@@ -19,6 +22,7 @@ bool regionAllows(const void* address, size_t length, DWORD wanted) {
         MEMORY_BASIC_INFORMATION info;
         if (VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info) == 0) return false;
         if (info.State != MEM_COMMIT || (info.Protect & wanted) == 0 || (info.Protect & PAGE_GUARD)) return false;
+        if (module && (info.Type != MEM_IMAGE || info.AllocationBase != module)) return false;
         uintptr_t regionEnd = reinterpret_cast<uintptr_t>(info.BaseAddress) + info.RegionSize;
         if (regionEnd <= at) return false;
         at = regionEnd;
@@ -31,6 +35,25 @@ bool regionAllows(const void* address, size_t length, DWORD wanted) {
 bool isReadable(const void* address, size_t length) { return regionAllows(address, length, kReadable); }
 
 bool isWritableWord(const void* address) { return regionAllows(address, 4, kWritable); }
+
+const void* moduleOf(const void* address) {
+    MEMORY_BASIC_INFORMATION info;
+    return VirtualQuery(address, &info, sizeof info) ? info.AllocationBase : nullptr;
+}
+
+bool isPluginCode(HMODULE plugin, const void* address) {
+    MEMORY_BASIC_INFORMATION info;
+    if (!address || VirtualQuery(address, &info, sizeof info) == 0) return false;
+    if (info.State != MEM_COMMIT || info.Type != MEM_IMAGE || !(info.Protect & kExecutable) ||
+        (info.Protect & PAGE_GUARD))
+        return false;
+    static const void* const runtimeModule = moduleOf(reinterpret_cast<const void*>(&isPluginCode));
+    return !plugin || info.AllocationBase == plugin || info.AllocationBase == runtimeModule;
+}
+
+bool isModuleData(HMODULE module, const void* address, size_t length) {
+    return module && regionAllows(address, length, kWritable, module);
+}
 
 bool readPluginText(const char* text, std::string_view& out) {
     if (!text) return false;

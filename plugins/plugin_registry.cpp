@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 #include "object/class_registry.h"
 #include "plugins/plugin_memory.h"
@@ -21,12 +22,6 @@ bool asciiEqualNoCase(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
-}
-
-ClassRecord* findIn(const std::vector<PluginClassEntry*>& list, std::string_view name) {
-    for (PluginClassEntry* e : list)
-        if (asciiEqualNoCase(e->name, name)) return e->cls;
-    return nullptr;
 }
 
 const MethodNode* findMethod(const ClassRecord* cls, std::string_view name) {
@@ -75,7 +70,7 @@ PluginRecord* newPluginRecord(HMODULE module, std::string_view path) {
 void* exportedRoutine(const PluginRecord* plugin, int32_t index) {
     if (!plugin || !plugin->exports || index < 0 || index >= kMostDefinitions) return nullptr;
     const PluginExportEntry* entry = plugin->exports + index;
-    if (!isReadable(entry, sizeof *entry)) return nullptr;
+    if (!isReadable(entry, sizeof *entry) || !isPluginCode(plugin->module, entry->routine)) return nullptr;
     return entry->routine;
 }
 
@@ -96,24 +91,73 @@ std::vector<DataSource>& dataSources() {
     return list;
 }
 
+namespace {
+
+// Indexes over the two lists: by ASCII-upper-cased name (the newest entry of
+// a name, as the newest-first search finds it) and by class record. Every
+// type name of every declaration is looked up, so a plug-in with many classes
+// must not make each lookup walk them all.
+struct RegistryIndex {
+    std::unordered_map<std::string, PluginClassEntry*> byName;
+    std::unordered_map<const ClassRecord*, PluginClassEntry*> byClass;
+};
+RegistryIndex& classIndex() {
+    static RegistryIndex index;
+    return index;
+}
+RegistryIndex& controlIndex() {
+    static RegistryIndex index;
+    return index;
+}
+
+std::string asciiUpper(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return key;
+}
+
+void addEntry(std::vector<PluginClassEntry*>& list, RegistryIndex& index, PluginClassEntry* entry) {
+    list.insert(list.begin(), entry);
+    index.byName[asciiUpper(entry->name)] = entry;
+    index.byClass[entry->cls] = entry;
+}
+
+PluginClassEntry* entryNamed(const RegistryIndex& index, std::string_view name) {
+    auto found = index.byName.find(asciiUpper(name));
+    return found == index.byName.end() ? nullptr : found->second;
+}
+
+PluginClassEntry* entryOf(const RegistryIndex& index, const ClassRecord* cls) {
+    auto found = index.byClass.find(cls);
+    return found == index.byClass.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+void addRegisteredClass(PluginClassEntry* entry) { addEntry(registeredClasses(), classIndex(), entry); }
+void addRegisteredControl(PluginClassEntry* entry) { addEntry(registeredControls(), controlIndex(), entry); }
+
 PluginClassEntry* entryForClass(const ClassRecord* cls) {
     if (!cls) return nullptr;
-    for (PluginClassEntry* e : registeredControls())
-        if (e->cls == cls) return e;
-    for (PluginClassEntry* e : registeredClasses())
-        if (e->cls == cls) return e;
-    return nullptr;
+    if (PluginClassEntry* e = entryOf(controlIndex(), cls)) return e;
+    return entryOf(classIndex(), cls);
 }
 
 PluginClassEntry* controlEntryAbove(const ClassRecord* cls) {
     for (const ClassRecord* c = cls; c; c = c->superclass)
-        for (PluginClassEntry* e : registeredControls())
-            if (e->cls == c) return e;
+        if (PluginClassEntry* e = entryOf(controlIndex(), c)) return e;
     return nullptr;
 }
 
-ClassRecord* findRegisteredControl(std::string_view name) { return findIn(registeredControls(), name); }
-ClassRecord* findRegisteredClass(std::string_view name) { return findIn(registeredClasses(), name); }
+ClassRecord* findRegisteredControl(std::string_view name) {
+    PluginClassEntry* e = entryNamed(controlIndex(), name);
+    return e ? e->cls : nullptr;
+}
+ClassRecord* findRegisteredClass(std::string_view name) {
+    PluginClassEntry* e = entryNamed(classIndex(), name);
+    return e ? e->cls : nullptr;
+}
 
 ClassRecord* findClassForPlugins(std::string_view name) {
     if (ClassRecord* cls = findClassByName(name)) return cls;

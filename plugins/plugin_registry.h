@@ -38,7 +38,10 @@ struct PluginClassEntry {
     ClassRecord* cls = nullptr;
     // Controls only.
     bool isControl = false;
+    // Points at behaviourTable: the plug-in's table as registered, with every
+    // entry that was not code cleared, so that later calls need no checks.
     const PluginControlBehaviour* behaviour = nullptr;
+    PluginControlBehaviour behaviourTable{};
     int32_t instanceSize = 0;  // 92 + data size
     uint32_t flags = 0;
 };
@@ -72,8 +75,12 @@ PluginRecord* currentPlugin();
 PluginRecord* firstPlugin();
 
 // ---- registries ----
+// Read-only views; entries are added with addRegisteredClass/Control, which
+// keep the name and class indexes the lookups use.
 std::vector<PluginClassEntry*>& registeredClasses();   // newest first
 std::vector<PluginClassEntry*>& registeredControls();  // newest first
+void addRegisteredClass(PluginClassEntry* entry);
+void addRegisteredControl(PluginClassEntry* entry);
 std::vector<GlobalMethod>& globalMethods();            // newest first
 std::vector<DataSource>& dataSources();                // newest first
 
@@ -111,7 +118,8 @@ void addDiagnostic(std::string text);
 // entry points.
 void setCurrentPlugin(PluginRecord* plugin);
 PluginRecord* newPluginRecord(HMODULE module, std::string_view path);
-// The routine of exports entry k of the plug-in, or null.
+// The routine of exports entry k of the plug-in, or null (also when the
+// entry holds something that is not code).
 void* exportedRoutine(const PluginRecord* plugin, int32_t index);
 
 }  // namespace rt::plugins

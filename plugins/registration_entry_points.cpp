@@ -25,6 +25,11 @@ void addGlobalMethod(PluginRecord* plugin, void* routine, void* secondRoutine, c
         addDiagnostic("Invalid plugin method format: (no declaration)");
         return;
     }
+    // Only code is kept: the binder hands these routines to the application.
+    if (!isPluginCode(plugin->module, routine) || (secondRoutine && !isPluginCode(plugin->module, secondRoutine))) {
+        addDiagnostic("Invalid plugin method routine: " + leadingName(text));
+        return;
+    }
     auto& list = globalMethods();
     list.insert(list.begin(), GlobalMethod{plugin, routine, secondRoutine, std::string(text), leadingName(text)});
 }
@@ -74,7 +79,7 @@ void RegisterDataSource(const char* name, void* factory) {
     PluginRecord* p = currentPlugin();
     std::string_view text;
     if (!p) return;
-    if (!readPluginText(name, text) || !factory) return addDiagnostic("Invalid plugin data source");
+    if (!readPluginText(name, text) || !isPluginCode(p->module, factory)) return addDiagnostic("Invalid plugin data source");
     auto& list = dataSources();
     list.insert(list.begin(), DataSource{p, std::string(text), factory});
 }

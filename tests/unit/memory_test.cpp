@@ -40,6 +40,13 @@ TEST_F(MemoryTest, BytesInUseCountsRequestedSizesOfSmallBlocksOnly) {
 }
 
 TEST_F(MemoryTest, ANewChunkStartsWhenTheRestIsTooSmall) {
+    // Earlier tests in the process may have freed blocks of this class: take
+    // them off the free list first (until a request is carved from a chunk),
+    // so that the requests below are carved too.
+    for (int left = rt::memCurrentChunkBytesLeft();; left = rt::memCurrentChunkBytesLeft()) {
+        rt::memAllocate(252);
+        if (rt::memCurrentChunkBytesLeft() != left) break;
+    }
     // Fill the current chunk until fewer than 252 bytes are left, then ask for 252.
     while (rt::memCurrentChunkBytesLeft() >= 252) rt::memAllocate(252);
     int left = rt::memCurrentChunkBytesLeft();
