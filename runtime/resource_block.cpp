@@ -42,11 +42,20 @@ bool locateResource(int n, HANDLE* file, uint32_t* position) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (blockFile == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(blockFile, &size)) return false;
+    const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
     uint32_t count, offset;
     if (!readBigEndian32(blockOffset, &count) || static_cast<uint32_t>(n) > count) return false;
+    // Worked out in 64 bits: a damaged count or offset must not wrap around
+    // to a position inside the file and hand out bytes that are no resource.
+    const uint64_t resources = uint64_t(blockOffset) + 4 + 4 * uint64_t(count);
+    if (resources > fileSize) return false;  // the offset table runs past the file
     if (!readBigEndian32(blockOffset + 4 * static_cast<uint32_t>(n), &offset)) return false;
+    const uint64_t at = resources + offset;
+    if (at >= fileSize || at > 0x7FFFFFFF) return false;  // no byte of it in the file
     *file = blockFile;
-    *position = blockOffset + 4 + 4 * count + offset;
+    *position = static_cast<uint32_t>(at);
     return true;
 }
 

@@ -15,7 +15,8 @@ namespace rt {
 // means there is no block).
 void setResourceBlock(const std::string& path, uint32_t offset);
 
-// Returns false when there is no resource n (n <= 0, n > C, no block, unreadable).
+// Returns false when there is no resource n (n <= 0, n > C, no block,
+// unreadable), and when the count or offset put it outside the file.
 bool locateResource(int n, HANDLE* file, uint32_t* position);
 
 // Closes the file (tests switch blocks).
