@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Long campaigns that CI does not run: the SQL fuzz test with 1,000,000
-# statements, and the plug-in registration mutations. Each prints its seed;
-# set DATABASE_FUZZ_SEED or REGISTRATION_MUTATION_SEED to replay one.
+# statements. It prints its seed; set DATABASE_FUZZ_SEED to replay one.
 # Usage: tests/long-run.sh [BUILD_DIR]   (WINEPREFIX as for scripts/test.sh)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -13,6 +12,3 @@ wine_session_start
 cd "$build/tests"
 DATABASE_FUZZ_STATEMENTS="${DATABASE_FUZZ_STATEMENTS:-1000000}" \
     wine ./unit_tests.exe --gtest_filter='DatabaseFuzz.*'
-# The plug-in registration mutations, which CI skips while a known fault
-# (a jump to record bytes, about one run in three) is open.
-RUNTIME_LONG_RUN=1 wine ./unit_tests.exe --gtest_filter='PluginRegistrationMutation.*' || true

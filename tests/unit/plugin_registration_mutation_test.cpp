@@ -125,10 +125,13 @@ struct Arena {
 
 // Diagnostics that say a registration was refused, as against the notes that
 // a slot or an offset word outside the plug-in's data was left alone.
+bool isRefusal(const std::string& line) {
+    return line.rfind("Invalid plugin event slot", 0) != 0 && line.find("data offset is not written") == std::string::npos;
+}
+
 bool refusalIn(const std::vector<std::string>& all, size_t from) {
     for (size_t k = from; k < all.size(); ++k)
-        if (all[k].rfind("Invalid plugin event slot", 0) != 0 && all[k].find("data offset is not written") == std::string::npos)
-            return true;
+        if (isRefusal(all[k])) return true;
     return false;
 }
 
@@ -192,8 +195,9 @@ TEST(PluginRegistrationMutation, DamagedRecordsAreDroppedWithADiagnostic) {
         EXPECT_NE(rt::plugins::findRegisteredClass(a.text[0]), nullptr);
         EXPECT_NE(rt::plugins::findRegisteredControl(a.text[12]), nullptr);
         EXPECT_NE(rt::plugins::findRegisteredControl(a.text[18]), nullptr);
+        // In the heap, only the notes that slots and offset words were left alone.
         for (size_t k = before; k < diagnostics.size(); ++k)
-            if (inPool) ADD_FAILURE() << "the sound records: " << diagnostics[k];
+            if (inPool || isRefusal(diagnostics[k])) ADD_FAILURE() << "the sound records: " << diagnostics[k];
         if (inPool) {
             EXPECT_NE(a.events[0].eventSlot, nullptr);
             EXPECT_EQ(a.control.dataOffset, 92);
