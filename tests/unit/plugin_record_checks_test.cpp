@@ -23,6 +23,8 @@
 namespace {
 
 extern "C" void checkedRoutine() {}
+int hookCalls = 0;
+extern "C" void countingHook(ObjectInstance*) { ++hookCalls; }
 
 constexpr uint32_t kGuard = 0x5AFE5AFE;
 void* const kAutomatic = reinterpret_cast<void*>(kAutomaticAccessor);
@@ -234,6 +236,29 @@ TEST_F(PluginRecordChecks, RoutinesThatAreNotCodeAreRefused) {
         ASSERT_NE(instance, nullptr);
         rt::unlockObject(instance);
     }
+}
+
+// A plug-in may build its records in memory it later reuses: what the runtime
+// calls afterwards comes from what it took at registration, not from the
+// plug-in's memory as it is now.
+TEST_F(PluginRecordChecks, BehaviourTakenAtRegistrationOutlivesThePluginsTable) {
+    auto* behaviour = new PluginControlBehaviour{};
+    behaviour->constructed = reinterpret_cast<void*>(&countingHook);
+    behaviour->destroying = reinterpret_cast<void*>(&countingHook);
+    auto* control = new PluginControlDefinition{};
+    control->version = 3;
+    control->name = "ReusedBehaviour";
+    control->behaviour = behaviour;
+    registering([&] { PluginRegisterControl(control); });
+    ClassRecord* cls = rt::plugins::findRegisteredControl("ReusedBehaviour");
+    ASSERT_NE(cls, nullptr);
+    // The plug-in's table now holds record bytes.
+    std::memset(behaviour, 0x65, sizeof *behaviour);
+    hookCalls = 0;
+    ObjectInstance* instance = rt::newObject(cls);
+    ASSERT_NE(instance, nullptr);
+    rt::unlockObject(instance);
+    EXPECT_EQ(hookCalls, 2);
 }
 
 }  // namespace
