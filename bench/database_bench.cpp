@@ -154,9 +154,17 @@ void Race::insertRows() {
     db_.commit();
 }
 
-// Queries take the best of three runs each (lookups of nine), the least disturbed by the rest of the machine.
+// Queries take the best of three runs each (or of DATABASE_BENCH_RUNS; lookups
+// of nine), the least disturbed by the rest of the machine.
+int queryRuns() {
+    const char* runs = std::getenv("DATABASE_BENCH_RUNS");
+    const int n = runs ? std::atoi(runs) : 0;
+    return n > 0 ? n : 3;
+}
+
 void Race::queries() {
     const int n = rows_;
+    const int runs = queryRuns();
     auto lookup = [n](int i) { return "select name, v from keyed where id = " + std::to_string(int((i * 7907LL) % n)); };
     // Lookups are short: more tries, alternating, so both meet the same moments of the machine.
     double oursBest = 1e9, liteBest = 1e9;
@@ -166,9 +174,9 @@ void Race::queries() {
     }
     report("10,000 lookups by primary key", oursBest, liteBest);
 
-    auto both = [&](const std::string& what, const std::string& ours, const std::string& lite) {
-        report(what, bench::bestOf(3, [&] { sink = drainOurs(db_, ours); }),
-               bench::bestOf(3, [&] { sink = sqlite_.drain(lite); }));
+    auto both = [&, runs](const std::string& what, const std::string& ours, const std::string& lite) {
+        report(what, bench::bestOf(runs, [&] { sink = drainOurs(db_, ours); }),
+               bench::bestOf(runs, [&] { sink = sqlite_.drain(lite); }));
     };
     const std::string scan = "select id, name from plain where v > 500 and g < 10";
     both("filtered full scan of " + count(n) + " rows", scan, scan);

@@ -11,6 +11,8 @@
 
 namespace rt::db {
 
+class SortCursor;
+
 class GroupCursor : public RowCursor {
 public:
     GroupCursor(std::unique_ptr<RowCursor> input, std::vector<SelectItem> visibleItems, int groupColumn);
@@ -21,6 +23,11 @@ public:
     bool next() override;
 
 private:
+    // A group's rows read where the sort holds them, without copying values.
+    void groupSortedRows();
+    void groupRows();
+    void addNumber(size_t output, double x);
+
     struct Output {
         int aggregate = kAggNone;
         int count = 0;
@@ -30,11 +37,13 @@ private:
         Value plain;
     };
     std::unique_ptr<RowCursor> input_;
+    SortCursor* sorted_;  // input_ when it is a sort, else nullptr
     std::vector<SelectItem> items_;
     std::vector<Output> outputs_;
     int groupColumn_;
     Value groupValue_, rowValue_;  // the group's value and a row's, encoded below to compare
     Bytes groupBytes_, rowBytes_;
+    uint16_t groupType_ = 0;
     bool started_ = false;
     bool inputOnRow_ = false;
     bool onRow_ = false;

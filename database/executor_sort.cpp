@@ -1,6 +1,7 @@
 #include "database/executor_sort.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "database/text_values.h"
 
@@ -17,7 +18,9 @@ int compareValues(const Value& a, const Value& b) {
     if (isText(a) && isText(b)) return foldedCompare(a.text, b.text);
     if (a.type != b.type) return three(a.type, b.type);
     switch (a.type) {
-    case kTypeFloat: case kTypeDouble: return three(a.real, b.real);
+    case kTypeFloat: case kTypeDouble:
+        if (std::isnan(a.real) || std::isnan(b.real)) return int(std::isnan(a.real)) - int(std::isnan(b.real));
+        return three(a.real, b.real);
     case kTypeDate: case kTypeTime:
         for (int i = 0; i < 3; ++i)
             if (int c = three(a.parts[i], b.parts[i])) return c;
@@ -28,63 +31,77 @@ int compareValues(const Value& a, const Value& b) {
 }
 
 SortCursor::SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount, uint32_t budget)
-    : keys_(std::move(keys)), hidden_(hiddenCount), budget_(budget), budgetLeft_(budget) {
+    : hidden_(hiddenCount), budget_(budget), budgetLeft_(budget), memory_(takeSortMemory()) {
     const int n = input->columnCount();
     for (int i = 0; i < n; ++i) names_.push_back(input->columnName(i));
-    keys_.erase(std::remove_if(keys_.begin(), keys_.end(), [n](const SortKey& k) { return k.column < 0 || k.column >= n; }),
-                keys_.end());
+    // The keys in order, then every other column ascending.
+    std::vector<SortColumn> chain;
+    for (const SortKey& k : keys)
+        if (k.column >= 0 && k.column < n) chain.push_back({k.column, k.descending});
     for (int i = 0; i < n; ++i)
-        if (std::none_of(keys_.begin(), keys_.end(), [i](const SortKey& k) { return k.column == i; })) tieColumns_.push_back(i);
-    while (input->next()) {
-        SortRow row(n);
-        for (int i = 0; i < n; ++i) input->columnValue(i, row[i]);
-        take(std::move(row));
-    }
-    // The input's engine cursors close here rather than with this cursor.
-    input.reset();
+        if (std::none_of(keys.begin(), keys.end(), [i](const SortKey& k) { return k.column == i; }))
+            chain.push_back({i, false});
+    order_ = SortOrder(std::move(chain), n);
+    take(std::move(input));
     sortList();
     startReading();
 }
 
-int SortCursor::compareRows(const SortRow& a, const SortRow& b) const {
-    for (const SortKey& k : keys_)
-        if (int c = compareValues(a[k.column], b[k.column])) return k.descending ? -c : c;
-    // All columns in order; the key columns, equal by now, are passed over.
-    for (int i : tieColumns_)
-        if (int c = compareValues(a[i], b[i])) return c;
-    return 0;
-}
+SortCursor::~SortCursor() { finish(); }
 
-void SortCursor::take(SortRow row) {
-    const uint32_t size = sortRowSize(row);
-    if (size > budgetLeft_ && !list_.empty() && !spillFailed_ && spill()) budgetLeft_ = budget_;
-    budgetLeft_ -= std::min(size, budgetLeft_);
-    list_.push_back(std::move(row));
+void SortCursor::take(std::unique_ptr<RowCursor> input) {
+    const int n = order_.columns();
+    std::vector<Value> values(static_cast<size_t>(n));
+    std::vector<uint32_t> sizes(static_cast<size_t>(n));
+    RowBuffer& rows = memory_->rows;
+    std::vector<SortEntry>& entries = memory_->entries;
+    while (input->next()) {
+        uint32_t size = 0;
+        for (int i = 0; i < n; ++i) {
+            input->columnValue(i, values[i]);
+            size += sizes[i] = sortValueSize(values[i]);
+        }
+        if (size > budgetLeft_ && !entries.empty() && !spillFailed_ && spill()) budgetLeft_ = budget_;
+        budgetLeft_ -= std::min(size, budgetLeft_);
+        const uint32_t offset = uint32_t(rows.size());
+        char* at = rows.extend(size);
+        for (int i = 0; i < n; ++i) {
+            writeSortValue(values[i], at);
+            at += sizes[i];
+        }
+        entries.push_back(order_.entryOf(rows.data() + offset, offset));
+    }
+    // The input's engine cursors close here rather than with this cursor.
 }
 
 void SortCursor::sortList() {
-    // The order of inserting each row before the first row that is not smaller
-    // than it, without moving the list on every insertion: newest first among
-    // tied rows, found by a stable sort of the rows in reverse arrival order.
-    std::reverse(list_.begin(), list_.end());
-    std::stable_sort(list_.begin(), list_.end(), [this](const SortRow& a, const SortRow& b) { return compareRows(a, b) < 0; });
+    // Rows that tie on every column come newest (latest in the buffer) first,
+    // which makes the order a total one: any sort gives the same list.
+    const char* rows = memory_->rows.data();
+    std::sort(memory_->entries.begin(), memory_->entries.end(), [this, rows](const SortEntry& a, const SortEntry& b) {
+        const int c = order_.compare(a, rows + a.offset, b, rows + b.offset);
+        return c ? c < 0 : a.offset > b.offset;
+    });
 }
 
 bool SortCursor::spill() {
     sortList();
     RunFile* file = runFile(0);
-    auto run = file ? std::make_unique<SortRun>(*file) : nullptr;
+    auto run = file ? std::make_unique<SortRun>(*file, order_.columns()) : nullptr;
     bool ok = run != nullptr;
-    for (size_t i = 0; ok && i < list_.size(); ++i) ok = run->append(list_[i]);
+    const char* rows = memory_->rows.data();
+    for (const SortEntry& e : memory_->entries) {
+        if (!ok) break;
+        ok = run->append(rows + e.offset, sortRowLength(rows + e.offset, order_.columns()));
+    }
     if (!ok || !run->finishWriting()) {
-        // Keep sorting in memory rather than lose rows; tied rows go back to
-        // arrival order for the final sort.
+        // Keep sorting in memory rather than lose rows.
         spillFailed_ = true;
-        std::reverse(list_.begin(), list_.end());
         return false;
     }
     ++runsWritten_;
-    list_.clear();
+    memory_->rows.clear();
+    memory_->entries.clear();
     runs_.push_back({std::move(run), 0});
     mergeFullLevels();
     return true;
@@ -106,18 +123,32 @@ RunFile* SortCursor::runFile(int level) {
 SortCursor::Source SortCursor::sourceOf(SortRun* run) {
     Source s;
     s.run = run;
-    if (run) s.head.resize(names_.size());
     advance(s);
     return s;
+}
+
+void SortCursor::advance(Source& source) {
+    if (source.run) {
+        source.head.row = source.run->read();
+        source.hasHead = source.head.row != nullptr;
+        if (source.hasHead) source.head.entry = order_.entryOf(source.head.row, 0);
+        return;
+    }
+    source.hasHead = source.listPosition < memory_->entries.size();
+    if (!source.hasHead) return;
+    source.head.entry = memory_->entries[source.listPosition++];
+    source.head.row = memory_->rows.data() + source.head.entry.offset;
 }
 
 namespace {
 // Heap order of source indexes: true when a's head comes after b's; on a tie
 // the newer source (the larger index) comes first.
-template <typename Compare>
-auto laterThan(std::vector<SortCursor::Source>& sources, Compare compareRows) {
-    return [&sources, compareRows](int a, int b) {
-        const int c = compareRows(sources[a].head, sources[b].head);
+template <typename Sources>
+auto laterThan(const Sources& sources, const SortOrder& order) {
+    return [&sources, &order](int a, int b) {
+        const auto& x = sources[a].head;
+        const auto& y = sources[b].head;
+        const int c = order.compare(x.entry, x.row, y.entry, y.row);
         return c ? c > 0 : a < b;
     };
 }
@@ -127,19 +158,19 @@ void SortCursor::startMerge(Merge& merge) {
     merge.heap.clear();
     for (size_t i = 0; i < merge.sources.size(); ++i)
         if (merge.sources[i].hasHead) merge.heap.push_back(int(i));
-    std::make_heap(merge.heap.begin(), merge.heap.end(), laterThan(merge.sources, rowOrder()));
+    std::make_heap(merge.heap.begin(), merge.heap.end(), laterThan(merge.sources, order_));
 }
 
 SortCursor::Source* SortCursor::pop(Merge& merge) {
     if (merge.heap.empty()) return nullptr;
-    std::pop_heap(merge.heap.begin(), merge.heap.end(), laterThan(merge.sources, rowOrder()));
+    std::pop_heap(merge.heap.begin(), merge.heap.end(), laterThan(merge.sources, order_));
     return &merge.sources[merge.heap.back()];
 }
 
 void SortCursor::refill(Merge& merge) {
     Source& source = merge.sources[merge.heap.back()];
     advance(source);
-    if (source.hasHead) std::push_heap(merge.heap.begin(), merge.heap.end(), laterThan(merge.sources, rowOrder()));
+    if (source.hasHead) std::push_heap(merge.heap.begin(), merge.heap.end(), laterThan(merge.sources, order_));
     else merge.heap.pop_back();
 }
 
@@ -158,9 +189,10 @@ void SortCursor::mergeFullLevels() {
         }
         startMerge(merge);
         RunFile* file = runFile(level + 1);
-        auto merged = file ? std::make_unique<SortRun>(*file) : nullptr;
+        auto merged = file ? std::make_unique<SortRun>(*file, order_.columns()) : nullptr;
         bool ok = merged != nullptr;
-        for (Source* s; ok && (s = pop(merge)); refill(merge), ++taken) ok = merged->append(s->head);
+        for (Source* s; ok && (s = pop(merge)); refill(merge), ++taken)
+            ok = merged->append(s->head.row, sortRowLength(s->head.row, order_.columns()));
         if (!ok || taken != expected || !merged->finishWriting()) {
             // The inputs stay and are merged when the result is read.
             for (size_t i = first; i < runs_.size(); ++i) runs_[i].store->rewind();
@@ -173,44 +205,51 @@ void SortCursor::mergeFullLevels() {
 }
 
 void SortCursor::startReading() {
+    merging_ = !runs_.empty();
+    position_ = 0;
+    if (!merging_) return;
     result_.sources.clear();
     for (Run& run : runs_) result_.sources.push_back(sourceOf(run.store.get()));
     result_.sources.push_back(sourceOf(nullptr));  // the list, newest of all
     startMerge(result_);
 }
 
-void SortCursor::advance(Source& source) {
-    if (source.run) {
-        source.hasHead = source.run->read(source.head);
-        return;
-    }
-    source.hasHead = source.listPosition < list_.size();
-    if (source.hasHead) source.head = std::move(list_[source.listPosition++]);
+void SortCursor::finish() {
+    result_ = Merge();
+    runs_.clear();
+    runFiles_.clear();
+    if (memory_) returnSortMemory(std::move(memory_), size_t(budget_) * 4);
+    merging_ = refillDue_ = false;
 }
 
 bool SortCursor::next() {
-    Source* best = pop(result_);
-    onRow_ = best != nullptr;
-    if (!onRow_) {
-        // Exhausted: the runs' temporary files are no longer needed.
-        result_ = Merge();
-        runs_.clear();
-        runFiles_.clear();
-        list_.clear();
-        return false;
+    current_ = nullptr;
+    if (!memory_) return false;
+    if (!merging_) {
+        if (position_ < memory_->entries.size()) current_ = memory_->rows.data() + memory_->entries[position_++].offset;
+    } else {
+        // The previous row stayed in its source until now: move that source on.
+        if (refillDue_) refill(result_);
+        Source* best = pop(result_);
+        refillDue_ = best != nullptr;
+        if (best) current_ = best->head.row;
     }
-    current_.swap(best->head);
-    if (best->run) best->head.resize(names_.size());
-    refill(result_);
+    if (!current_) finish();  // exhausted: the runs' temporary files are no longer needed
+    return current_ != nullptr;
+}
+
+bool SortCursor::sortValue(int column, SortValue& out) const {
+    if (!current_ || column < 0 || column >= int(names_.size())) return false;
+    out = sortColumn(current_, column);
     return true;
 }
 
 bool SortCursor::columnValue(int column, Value& out) {
-    if (!onRow_ || column < 0 || column >= int(names_.size())) {
+    SortValue v;
+    if (!sortValue(column, v) || !readSortValue(v, out)) {
         out = Value();
         return false;
     }
-    out = current_[column];  // a copy into the caller's buffers
     return true;
 }
 

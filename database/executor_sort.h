@@ -1,7 +1,7 @@
-// Sorting cursor (ORDER BY, and GROUP BY before grouping). Rows are taken into
-// an in-memory list until a byte budget is spent; then the list is sorted and
-// written out as a sorted run in a temporary file and the budget starts over.
-// Runs of one merge level share one file.
+// Sorting cursor (ORDER BY, and GROUP BY before grouping). Rows are packed
+// into one buffer (sort_row.h) until a byte budget is spent; then their
+// entries are sorted and the rows written out as a sorted run in a temporary
+// file, and the budget starts over. Runs of one merge level share one file.
 // Whenever kMergeFanIn runs of the same size exist they are merged into one, so
 // every row is rewritten only a logarithmic number of times; the result is read
 // by merging the remaining runs and the list.
@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "database/row_cursor.h"
+#include "database/sort_memory.h"
 #include "database/sort_run.h"
 #include "database/sql_ast.h"
 
@@ -26,42 +27,56 @@ int compareValues(const Value& a, const Value& b);
 
 class SortCursor : public RowCursor {
 public:
-    // Value bytes held in memory before rows go to runs: at least
-    // kValueBudget, more with a larger page cache (budgetForCache).
+    // Row bytes held in memory before rows go to runs: at least kValueBudget,
+    // more with a larger page cache (budgetForCache).
     static constexpr uint32_t kValueBudget = 64000;
     static uint32_t budgetForCache(size_t cacheBytes) {
-        const size_t share = cacheBytes / 32;  // rows in memory take about 7 times their value bytes
+        // Rows in memory take their bytes and an entry each, about 1.6 times
+        // their bytes: the sort holds at most about a fifth of the cache.
+        const size_t share = cacheBytes / 8;
         return share > kValueBudget ? uint32_t(share > 0x40000000u ? 0x40000000u : share) : kValueBudget;
     }
     static constexpr size_t kMergeFanIn = 64;
 
     SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount,
                uint32_t budget = kValueBudget);
+    ~SortCursor() override;
 
     int columnCount() override { return int(names_.size()) - hidden_; }
     std::string columnName(int column) override { return column >= 0 && column < int(names_.size()) ? names_[column] : ""; }
     bool columnValue(int column, Value& out) override;
     bool next() override;
+    // The current row's column where it lies, valid until the next move; false
+    // when there is no such column or no current row.
+    bool sortValue(int column, SortValue& out) const;
 
     // How many runs were written to temporary files while sorting.
     int runsWritten() const { return runsWritten_; }
 
+private:
+    struct Head {
+        const char* row = nullptr;
+        SortEntry entry{};
+    };
     // One input of a merge: a run, or the in-memory list.
     struct Source {
         SortRun* run = nullptr;
         size_t listPosition = 0;
-        SortRow head;
+        Head head;
         bool hasHead = false;
     };
-
-private:
     struct Run {
         std::unique_ptr<SortRun> store;
         int level = 0;  // a run of level n holds the rows of kMergeFanIn^n lists
     };
+    // Sources merged through a heap of their indexes: the smallest head on
+    // top and, on a tie, the newest (later) source.
+    struct Merge {
+        std::vector<Source> sources;
+        std::vector<int> heap;
+    };
 
-    int compareRows(const SortRow& a, const SortRow& b) const;
-    void take(SortRow row);
+    void take(std::unique_ptr<RowCursor> input);
     void sortList();
     // Writes the list out as a run and merges equal runs; false leaves the list
     // in memory (no temporary file could be written).
@@ -71,40 +86,34 @@ private:
     // The run file of a level, made on first use; nullptr when no temporary
     // file can be made.
     RunFile* runFile(int level);
-    // Sources merged through a heap of their indexes: the smallest head on
-    // top and, on a tie, the newest (later) source.
-    struct Merge {
-        std::vector<Source> sources;
-        std::vector<int> heap;
-    };
     Source sourceOf(SortRun* run);  // nullptr: the list
     void startMerge(Merge& merge);
     // Takes the source whose head comes next off the heap (nullptr at the end);
     // once its head is used, refill moves it on and puts it back.
     Source* pop(Merge& merge);
     void refill(Merge& merge);
-    auto rowOrder() const {
-        return [this](const SortRow& a, const SortRow& b) { return compareRows(a, b); };
-    }
-    void startReading();
     void advance(Source& source);
+    void startReading();
+    // Once the last row is read: runs deleted, memory handed back.
+    void finish();
 
-    std::vector<SortKey> keys_;
-    std::vector<int> tieColumns_;  // the columns that are not sort keys, in order
+    SortOrder order_;
     std::vector<std::string> names_;
     int hidden_;
     uint32_t budget_;
     uint32_t budgetLeft_;
     bool spillFailed_ = false;
     int runsWritten_ = 0;
-    std::vector<SortRow> list_;
+    std::unique_ptr<SortMemory> memory_;  // the list: its rows and their entries
     // One temporary file per merge level, holding that level's runs; declared
     // before the runs, which must go first.
     std::vector<std::unique_ptr<RunFile>> runFiles_;
     std::vector<Run> runs_;  // oldest first
     Merge result_;
-    SortRow current_;
-    bool onRow_ = false;
+    bool merging_ = false;    // false: the result is the list alone, read in place
+    bool refillDue_ = false;  // the top source's head was handed out
+    size_t position_ = 0;     // next entry of the list when not merging
+    const char* current_ = nullptr;
 };
 
 }  // namespace rt::db

@@ -1,25 +1,18 @@
 // Sort run: a temporary row store holding rows in sorted order, written once
 // from start to end and then read back from start to end. Runs live one after
 // another in a run file, a "kxt" temporary file deleted when it is released;
-// a file whose runs are all released is written from its start again. A row
-// is, for each column in order, a u16 type code, a u32 byte length and the
-// value's bytes, all in the machine's byte order: these files never outlive
-// the query.
+// a file whose runs are all released is written from its start again. Rows
+// are stored as the sort holds them (sort_row.h): for each column a u16 type
+// code, a u32 byte length and the value's bytes.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "database/record_codec.h"
+#include "database/sort_row.h"
 #include "runtime/file_object.h"
 
 namespace rt::db {
-
-using SortRow = std::vector<Value>;
-
-// Bytes a row takes in a run (and so against the sort's memory budget).
-uint32_t sortRowSize(const SortRow& row);
 
 struct RunFile {
     FileObject file;
@@ -29,29 +22,34 @@ struct RunFile {
 
 class SortRun {
 public:
-    // A new run written at the end of the file.
-    explicit SortRun(RunFile& file);
+    // A new run of rows of `columns` columns, written at the end of the file.
+    SortRun(RunFile& file, int columns);
     ~SortRun();
     SortRun(const SortRun&) = delete;
     SortRun& operator=(const SortRun&) = delete;
 
-    bool append(const SortRow& row);
+    // Appends one row of `length` bytes.
+    bool append(const char* row, uint32_t length);
     // Ends writing and rewinds for reading; false when any write failed.
     bool finishWriting();
     // Starts reading again from the first row.
     bool rewind();
-    // The next row in order; false at the end or when the file cannot be read.
-    bool read(SortRow& row);
+    // The next row in order, valid until the next read; nullptr at the end or
+    // when the file cannot be read.
+    const char* read();
     uint32_t rowCount() const { return rows_; }
 
 private:
     bool flushWrites();
     bool writeBytes(const char* bytes, uint32_t count);
-    bool readBytes(void* out, uint32_t count);
+    // Makes the next `count` bytes of the run available in the buffer from
+    // bufferOffset_ on; false when the run has fewer.
+    bool fill(uint32_t count);
 
     static constexpr uint32_t kBufferSize = 32 * 1024;
     RunFile& file_;
     const uint32_t start_;
+    const int columns_;
     uint32_t bytes_ = 0;         // written so far
     uint32_t readPosition_ = 0;  // bytes of the run already in the buffer
     std::string buffer_;
