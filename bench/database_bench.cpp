@@ -53,6 +53,12 @@ size_t drainOurs(rt::db::DatabaseEngine& db, const std::string& sql) {
     return n;
 }
 
+// DATABASE_BENCH_ONLY=WORD runs only the queries whose line holds WORD (to profile one).
+bool wanted(const std::string& what) {
+    const char* only = std::getenv("DATABASE_BENCH_ONLY");
+    return !only || what.find(only) != std::string::npos;
+}
+
 void report(const std::string& what, double ours, double lite) {
     std::printf("%-48s ours %8.3f s  sqlite %8.3f s  ratio %6.2f\n", what.c_str(), ours, lite,
                 lite > 0 ? ours / lite : 0.0);
@@ -167,14 +173,17 @@ void Race::queries() {
     const int runs = queryRuns();
     auto lookup = [n](int i) { return "select name, v from keyed where id = " + std::to_string(int((i * 7907LL) % n)); };
     // Lookups are short: more tries, alternating, so both meet the same moments of the machine.
-    double oursBest = 1e9, liteBest = 1e9;
-    for (int round = 0; round < 9; ++round) {
-        oursBest = std::min(oursBest, timed([&] { for (int i = 0; i < 10000; ++i) sink = drainOurs(db_, lookup(i)); }));
-        liteBest = std::min(liteBest, timed([&] { for (int i = 0; i < 10000; ++i) sink = sqlite_.drain(lookup(i)); }));
+    if (wanted("10,000 lookups by primary key")) {
+        double oursBest = 1e9, liteBest = 1e9;
+        for (int round = 0; round < 9; ++round) {
+            oursBest = std::min(oursBest, timed([&] { for (int i = 0; i < 10000; ++i) sink = drainOurs(db_, lookup(i)); }));
+            liteBest = std::min(liteBest, timed([&] { for (int i = 0; i < 10000; ++i) sink = sqlite_.drain(lookup(i)); }));
+        }
+        report("10,000 lookups by primary key", oursBest, liteBest);
     }
-    report("10,000 lookups by primary key", oursBest, liteBest);
 
     auto both = [&, runs](const std::string& what, const std::string& ours, const std::string& lite) {
+        if (!wanted(what)) return;
         report(what, bench::bestOf(runs, [&] { sink = drainOurs(db_, ours); }),
                bench::bestOf(runs, [&] { sink = sqlite_.drain(lite); }));
     };

@@ -204,6 +204,23 @@ bool JoinCursor::advance(size_t k) {
     }
 }
 
+std::vector<int> JoinCursor::repeatedColumns() const {
+    auto owner = [](const SelectItem& item) -> const std::string& { return item.qualifier.empty() ? item.resolved : item.qualifier; };
+    std::vector<int> first(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        first[i] = int(i);
+        const SelectItem& item = items_[i].item;
+        for (size_t j = 0; j < i; ++j) {
+            const SelectItem& earlier = items_[j].item;
+            if (nameEqual(owner(earlier), owner(item)) && nameEqual(earlier.column, item.column)) {
+                first[i] = int(j);
+                break;
+            }
+        }
+    }
+    return first;
+}
+
 std::string JoinCursor::columnName(int column) {
     if (column < 0 || column >= columnCount()) return {};
     const SelectItem& item = items_[column].item;

@@ -21,6 +21,9 @@ public:
     bool columnIdentity(int column, std::string& name, std::string& identity) override;
     // Sorting needs the hidden items (ORDER BY and GROUP BY columns) too.
     void exposeHidden() { exposeHidden_ = true; }
+    // For each column, the first column bound to the same table column, whose
+    // value it always repeats (a GROUP BY or ORDER BY item that is also selected).
+    std::vector<int> repeatedColumns() const;
 
 private:
     // A comparison leaf of an inner table's condition whose literal is a

@@ -30,17 +30,23 @@ int compareValues(const Value& a, const Value& b) {
     }
 }
 
-SortCursor::SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount, uint32_t budget)
+SortCursor::SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount, uint32_t budget,
+                       const std::vector<int>& repeated)
     : hidden_(hiddenCount), budget_(budget), budgetLeft_(budget), memory_(takeSortMemory()) {
     const int n = input->columnCount();
     for (int i = 0; i < n; ++i) names_.push_back(input->columnName(i));
-    // The keys in order, then every other column ascending.
+    // The keys in order, then every other column ascending. A column whose
+    // value another column in the chain repeats is equal whenever it comes to
+    // be compared, so it is left out.
+    auto source = [&repeated](int column) { return size_t(column) < repeated.size() ? repeated[column] : column; };
     std::vector<SortColumn> chain;
+    auto add = [&](int column, bool descending) {
+        if (std::none_of(chain.begin(), chain.end(), [&](const SortColumn& c) { return source(c.column) == source(column); }))
+            chain.push_back({column, descending});
+    };
     for (const SortKey& k : keys)
-        if (k.column >= 0 && k.column < n) chain.push_back({k.column, k.descending});
-    for (int i = 0; i < n; ++i)
-        if (std::none_of(keys.begin(), keys.end(), [i](const SortKey& k) { return k.column == i; }))
-            chain.push_back({i, false});
+        if (k.column >= 0 && k.column < n) add(k.column, k.descending);
+    for (int i = 0; i < n; ++i) add(i, false);
     order_ = SortOrder(std::move(chain), n);
     take(std::move(input));
     sortList();
@@ -70,6 +76,7 @@ void SortCursor::take(std::unique_ptr<RowCursor> input) {
             at += sizes[i];
         }
         entries.push_back(order_.entryOf(rows.data() + offset, offset));
+        allExact_ = allExact_ && SortOrder::exact(entries.back());
     }
     // The input's engine cursors close here rather than with this cursor.
 }
@@ -77,6 +84,13 @@ void SortCursor::take(std::unique_ptr<RowCursor> input) {
 void SortCursor::sortList() {
     // Rows that tie on every column come newest (latest in the buffer) first,
     // which makes the order a total one: any sort gives the same list.
+    if (allExact_ && order_.wordsDecide()) {
+        std::sort(memory_->entries.begin(), memory_->entries.end(), [](const SortEntry& a, const SortEntry& b) {
+            if (SortOrder::wordsBefore(a, b)) return true;
+            return !SortOrder::wordsBefore(b, a) && a.offset > b.offset;
+        });
+        return;
+    }
     const char* rows = memory_->rows.data();
     std::sort(memory_->entries.begin(), memory_->entries.end(), [this, rows](const SortEntry& a, const SortEntry& b) {
         const int c = order_.compare(a, rows + a.offset, b, rows + b.offset);

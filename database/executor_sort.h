@@ -38,8 +38,10 @@ public:
     }
     static constexpr size_t kMergeFanIn = 64;
 
+    // repeated: for each column, the first column that always holds the same
+    // value (or none given); comparing such a column again is skipped.
     SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount,
-               uint32_t budget = kValueBudget);
+               uint32_t budget = kValueBudget, const std::vector<int>& repeated = {});
     ~SortCursor() override;
 
     int columnCount() override { return int(names_.size()) - hidden_; }
@@ -103,6 +105,7 @@ private:
     uint32_t budget_;
     uint32_t budgetLeft_;
     bool spillFailed_ = false;
+    bool allExact_ = true;  // every entry taken so far is exact (SortOrder::exact)
     int runsWritten_ = 0;
     std::unique_ptr<SortMemory> memory_;  // the list: its rows and their entries
     // One temporary file per merge level, holding that level's runs; declared

@@ -186,7 +186,8 @@ std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& q, Sq
         int groupColumn = -1;
         if (!q.sortKeys.empty()) {
             join->exposeHidden();
-            input = std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget);
+            std::vector<int> repeated = join->repeatedColumns();
+            input = std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget, repeated);
             groupColumn = q.sortKeys.front().column;
         } else {
             input = std::move(join);
@@ -196,7 +197,8 @@ std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& q, Sq
     }
     if (!q.sortKeys.empty()) {
         join->exposeHidden();
-        return std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget);
+        std::vector<int> repeated = join->repeatedColumns();
+        return std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget, repeated);
     }
     return join;
 }

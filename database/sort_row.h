@@ -86,6 +86,17 @@ public:
     SortOrder(std::vector<SortColumn> chain, int columns) : chain_(std::move(chain)), columns_(columns) {}
 
     int columns() const { return columns_; }
+    // True when the words of entries whose tags are all exact decide every
+    // comparison (the chain has no more than two columns).
+    bool wordsDecide() const { return chain_.size() <= 2; }
+    static bool exact(const SortEntry& e) { return !((e.tag[0] | e.tag[1]) & kInexact); }
+    // compare() for entries that are exact where words decide.
+    static bool wordsBefore(const SortEntry& a, const SortEntry& b) {
+        if (a.tag[0] != b.tag[0]) return a.tag[0] < b.tag[0];
+        if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
+        if (a.tag[1] != b.tag[1]) return a.tag[1] < b.tag[1];
+        return a.word[1] < b.word[1];
+    }
     SortEntry entryOf(const char* row, uint32_t offset) const;
     // Three-way comparison of two rows with their entries.
     int compare(const SortEntry& a, const char* rowA, const SortEntry& b, const char* rowB) const {
