@@ -4,7 +4,13 @@
 
 namespace rt::db {
 
-uint32_t TableTreeRoot::get() { return catalog_.rootOf(name_); }
+uint32_t TableTreeRoot::get() {
+    if (rootsVersion_ != catalog_.rootsVersion()) {
+        root_ = catalog_.rootOf(name_);
+        rootsVersion_ = catalog_.rootsVersion();
+    }
+    return root_;
+}
 bool TableTreeRoot::set(uint32_t root) { return catalog_.setRootOf(name_, root); }
 
 std::string Catalog::folded(const std::string& name) {
@@ -31,6 +37,7 @@ bool Catalog::createTableStorage(const std::string& storageName) {
     BTreeCursor cursor(store_, root_, shape);
     if (cursor.insertByKey(e, false) != BTreeCursor::InsertResult::Ok) return false;
     roots_[folded(storageName)] = root;
+    ++rootsVersion_;
     return true;
 }
 
@@ -55,7 +62,10 @@ uint32_t Catalog::rootOf(const std::string& storageName) {
     auto it = roots_.find(folded(storageName));
     if (it != roots_.end()) return it->second;
     uint32_t root = kChainEnd;
-    if (scan(storageName, &root, false, 0)) roots_[folded(storageName)] = root;
+    if (scan(storageName, &root, false, 0)) {
+        roots_[folded(storageName)] = root;
+        ++rootsVersion_;
+    }
     return root;
 }
 
@@ -74,6 +84,7 @@ bool Catalog::setRootOf(const std::string& storageName, uint32_t root) {
     uint32_t written = kChainEnd;
     if (!scan(storageName, &written, true, root)) return false;
     roots_[folded(storageName)] = root;
+    ++rootsVersion_;
     return true;
 }
 

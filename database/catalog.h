@@ -24,6 +24,10 @@ public:
 private:
     Catalog& catalog_;
     std::string name_;
+    // The root as last found, good while the catalog's roots stay as they were
+    // (a cursor asks on every seek, a join's inner table once per outer row).
+    uint32_t root_ = 0;
+    uint64_t rootsVersion_ = 0;
 };
 
 class Catalog {
@@ -38,7 +42,12 @@ public:
     bool setRootOf(const std::string& storageName, uint32_t root);
     // After a rollback entries may have come or gone. Handles stay: open
     // cursors hold them, and each finds its root again through the catalog.
-    void forget() { roots_.clear(); }
+    void forget() {
+        roots_.clear();
+        ++rootsVersion_;
+    }
+    // Changes whenever a remembered root comes, changes or goes (never 0).
+    uint64_t rootsVersion() const { return rootsVersion_; }
 
 private:
     bool scan(const std::string& storageName, uint32_t* root, bool rewriteRoot, uint32_t newRoot);
@@ -47,6 +56,7 @@ private:
     PageStore& store_;
     CatalogTreeRoot root_;
     std::map<std::string, uint32_t> roots_;
+    uint64_t rootsVersion_ = 1;
     std::map<std::string, std::unique_ptr<TableTreeRoot>> handles_;
 };
 

@@ -1,6 +1,6 @@
 #include "database/executor_join.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "database/text_values.h"
 #include "object/string_value.h"
@@ -142,7 +142,7 @@ bool JoinCursor::fillParameters(Slot& slot) {
             leaf.rightInteger = parameterValue_.integer;
             // The text form too, for engines that read the literal as text.
             char buffer[16];
-            leaf.right.assign(buffer, size_t(std::snprintf(buffer, sizeof buffer, "%ld", long(parameterValue_.integer))));
+            leaf.right.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, parameterValue_.integer).ptr);
         } else {
             leaf.right = valueText(parameterValue_);
         }

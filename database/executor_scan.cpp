@@ -230,19 +230,19 @@ void TableCursor::findSeekKey() {
     if (schema_->keyColumns.empty()) return;
     const ColumnSchema* key = schema_->columnByIndex(schema_->keyColumns.front());
     if (!key || key->type != kTypeInteger) return;
-    std::vector<const BoundCondition*> pending = {condition_.get()};
-    while (!pending.empty()) {
-        const BoundCondition* c = pending.back();
-        pending.pop_back();
-        if (!c) continue;
+    // The conjuncts right side first, as a join's inner table restarts once
+    // per outer row: no list is allocated to walk them.
+    auto find = [key](const BoundCondition* c, auto& self) -> const BoundCondition* {
+        if (!c) return nullptr;
         if (c->op == kOpAnd) {
-            pending.push_back(c->left.get());
-            pending.push_back(c->right.get());
-        } else if (c->op == kOpEqual && c->column == key) {
-            seekKey_.clear();
-            appendKeyPart(Value::ofInteger(c->literalInteger), seekKey_);
-            return;
+            const BoundCondition* found = self(c->right.get(), self);
+            return found ? found : self(c->left.get(), self);
         }
+        return c->op == kOpEqual && c->column == key ? c : nullptr;
+    };
+    if (const BoundCondition* c = find(condition_.get(), find)) {
+        seekKey_.clear();
+        appendKeyPart(Value::ofInteger(c->literalInteger), seekKey_);
     }
 }
 
