@@ -4,8 +4,11 @@
 #include "database_test_support.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 
+#include "database/executor_group.h"
 #include "database/executor_sort.h"
 
 using namespace rt::db;
@@ -197,6 +200,142 @@ TEST(DatabaseSort, ValuesLargerThanARunBufferSurvive) {
     }
     EXPECT_FALSE(cursor.next());
     EXPECT_TRUE(temp.runs().empty());
+}
+
+// A value as a line shows it, reals by their exact bits.
+std::string exactText(const Value& v) {
+    std::string text = std::to_string(v.type) + ":";
+    if (v.type == kTypeFloat || v.type == kTypeDouble) {
+        uint64_t bits;
+        std::memcpy(&bits, &v.real, 8);
+        return text + std::to_string(bits);
+    }
+    return text + valueText(v);
+}
+
+// The order every sort must give: each row inserted before the first row not
+// smaller than it, by the keys and then all columns.
+std::vector<std::string> referenceOrder(const std::vector<SortRow>& rows, const std::vector<SortKey>& keys) {
+    auto compare = [&keys](const SortRow& a, const SortRow& b) {
+        for (const SortKey& k : keys)
+            if (int c = compareValues(a[k.column], b[k.column])) return k.descending ? -c : c;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (int c = compareValues(a[i], b[i])) return c;
+        return 0;
+    };
+    std::vector<SortRow> sorted(rows.rbegin(), rows.rend());
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const SortRow& a, const SortRow& b) { return compare(a, b) < 0; });
+    std::vector<std::string> lines;
+    for (const SortRow& row : sorted) {
+        std::string line;
+        for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + exactText(row[i]);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> exactLines(RowCursor& cursor) {
+    std::vector<std::string> lines;
+    while (cursor.next()) {
+        std::string line;
+        for (int i = 0; i < cursor.columnCount(); ++i) {
+            Value v;
+            cursor.columnValue(i, v);
+            line += (i ? "|" : "") + exactText(v);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Texts that differ in case only, share their first seven or eight bytes, are
+// prefixes of each other or hold bytes above 127; reals with -0, NaN and both
+// widths; integers of both widths; NULLs everywhere; many whole-row ties.
+std::vector<SortRow> awkwardRows(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    const char* const texts[] = {"abcdefg", "ABCDEFG", "abcdefgh", "abcdefgH", "abcdefgh1", "ABCDEFGH2", "abc",
+                                 "abcdef", "", "\xe9t\xe9", "\xc9T\xc9", "zz", "Zz", "ABCDEFGI"};
+    const double reals[] = {-2.5, -0.0, 0.0, 0.5, 1e10, NAN, -0.125};  // exact in both widths
+    std::vector<SortRow> rows;
+    for (int i = 0; i < count; ++i) {
+        SortRow row(4);
+        if (random() % 8) row[0] = Value::ofText(texts[random() % 14], random() % 4 ? kTypeVarChar : kTypeForeignText);
+        if (random() % 8) row[1] = Value::ofReal(reals[random() % 7], random() % 3 ? kTypeDouble : kTypeFloat);
+        if (random() % 8) row[2] = Value::ofInteger(int(random() % 5) - 2, random() % 2 ? kTypeInteger : kTypeSmallInt);
+        row[3] = random() % 5 ? Value::ofText(texts[random() % 14]) : Value::ofReal(0.5);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// However the rows are held (words deciding alone or with a look at the
+// row, in memory or through runs and merges), the order is the reference's.
+TEST(DatabaseSort, EveryPathGivesTheReferenceOrder) {
+    PrivateTempFolder temp;
+    const std::vector<SortRow> rows = awkwardRows(3000, 5);
+    const std::vector<std::vector<SortKey>> keyLists = {
+        {{0, false}}, {{0, true}}, {{1, false}}, {{1, true}, {2, false}}, {{2, true}, {0, false}},
+        {{3, false}, {1, true}}, {{0, false}, {0, true}}, {},
+    };
+    for (const auto& keys : keyLists) {
+        const std::vector<std::string> expected = referenceOrder(rows, keys);
+        for (uint32_t budget : {1u << 30, 64000u, 600u}) {
+            SortCursor cursor(std::make_unique<RowsCursor>(rows), keys, 0, budget);
+            EXPECT_EQ(exactLines(cursor), expected) << "keys " << keys.size() << ", budget " << budget;
+        }
+    }
+    // A column that repeats another is left out of the comparison, and the
+    // order stays the same.
+    std::vector<SortRow> repeating = rows;
+    for (SortRow& row : repeating) row.push_back(row[1]);
+    const std::vector<SortKey> keys = {{4, true}};
+    const std::vector<std::string> expected = referenceOrder(repeating, keys);
+    for (uint32_t budget : {1u << 30, 600u}) {
+        SortCursor cursor(std::make_unique<RowsCursor>(repeating), keys, 0, budget, {0, 1, 2, 3, 1});
+        EXPECT_EQ(exactLines(cursor), expected) << "budget " << budget;
+    }
+    EXPECT_TRUE(temp.runs().empty());
+}
+
+// Grouping reads a sort's rows where they lie; over the same rows from any
+// other cursor it must give the same groups, counts and (order-dependent) averages.
+TEST(DatabaseSort, GroupsOfSortedRowsMatchGroupsOfAnyInput) {
+    std::mt19937 random(9);
+    const std::vector<Value> groups = {Value(), Value::ofInteger(1), Value::ofInteger(1, kTypeSmallInt),
+                                       Value::ofText("Apple"), Value::ofText("apple"), Value::ofReal(0.0),
+                                       Value::ofReal(-0.0), Value::ofReal(2.5, kTypeFloat)};
+    std::vector<SortRow> rows;
+    for (int i = 0; i < 2000; ++i) {
+        Value x;
+        switch (random() % 4) {
+        case 0: x = Value::ofInteger(int(random() % 1000) - 500); break;
+        case 1: x = Value::ofReal(double(random() % 100000) / 7.0); break;
+        case 2: x = Value::ofText("n"); break;
+        default: break;
+        }
+        rows.push_back({groups[random() % groups.size()], x, x, x, x, x});
+    }
+    std::vector<SelectItem> items(6);
+    const int kinds[] = {kAggNone, kAggCount, kAggSum, kAggAvg, kAggMin, kAggMax};
+    for (int i = 0; i < 6; ++i) items[i].aggregate = kinds[i];
+    for (uint32_t budget : {1u << 30, 700u}) {
+        std::vector<SortRow> sorted;
+        {
+            SortCursor sort(std::make_unique<RowsCursor>(rows), {{0, false}}, 0, budget);
+            while (sort.next()) {
+                SortRow row(6);
+                for (int i = 0; i < 6; ++i) sort.columnValue(i, row[i]);
+                sorted.push_back(std::move(row));
+            }
+        }
+        GroupCursor overSort(std::make_unique<SortCursor>(std::make_unique<RowsCursor>(rows), std::vector<SortKey>{{0, false}},
+                                                          0, budget),
+                             items, 0);
+        GroupCursor overRows(std::make_unique<RowsCursor>(sorted), items, 0);
+        const std::vector<std::string> expected = exactLines(overRows);
+        EXPECT_EQ(exactLines(overSort), expected) << "budget " << budget;
+        EXPECT_GE(expected.size(), groups.size()) << "case, type and the sign of zero keep groups apart";
+    }
 }
 
 // Through SQL: a query over more rows than the budget holds writes runs to
