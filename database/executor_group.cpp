@@ -74,14 +74,18 @@ void GroupCursor::groupRows() {
 void GroupCursor::groupSortedRows() {
     // The sort holds each value as its type and bytes, one form per value, so
     // equal bytes mean equal values just as the stored form does.
+    // A group column the rows lack reads as NULL in every row: one group.
+    const bool grouped = groupColumn_ >= 0 && groupColumn_ < sorted_->rowColumns();
     SortValue v;
-    if (groupColumn_ >= 0 && sorted_->sortValue(groupColumn_, v)) {
+    if (grouped) {
+        v = sortColumn(sorted_->currentRow(), groupColumn_);
         groupType_ = v.type;
         groupBytes_.assign(v.bytes, v.length);
     }
     while (inputOnRow_) {
-        if (groupColumn_ >= 0) {
-            if (!sorted_->sortValue(groupColumn_, v)) break;
+        const char* row = sorted_->currentRow();
+        if (grouped) {
+            v = sortColumn(row, groupColumn_);
             if (v.type != groupType_ || v.length != groupBytes_.size() ||
                 (v.length && std::memcmp(v.bytes, groupBytes_.data(), v.length) != 0))
                 break;
@@ -90,9 +94,9 @@ void GroupCursor::groupSortedRows() {
             Output& o = outputs_[i];
             if (o.aggregate == kAggNone) continue;
             ++o.count;
-            if (o.aggregate == kAggCount) continue;
+            if (o.aggregate == kAggCount || int(i) >= sorted_->rowColumns()) continue;
             double x;
-            if (sorted_->sortValue(int(i), v) && sortValueNumber(v, x)) addNumber(i, x);
+            if (sortValueNumber(sortColumn(row, int(i)), x)) addNumber(i, x);
         }
         inputOnRow_ = input_->next();
     }

@@ -76,7 +76,6 @@ void SortCursor::take(std::unique_ptr<RowCursor> input) {
             at += sizes[i];
         }
         entries.push_back(order_.entryOf(rows.data() + offset, offset));
-        allExact_ = allExact_ && SortOrder::exact(entries.back());
     }
     // The input's engine cursors close here rather than with this cursor.
 }
@@ -84,18 +83,21 @@ void SortCursor::take(std::unique_ptr<RowCursor> input) {
 void SortCursor::sortList() {
     // Rows that tie on every column come newest (latest in the buffer) first,
     // which makes the order a total one: any sort gives the same list.
-    if (allExact_ && order_.wordsDecide()) {
-        std::sort(memory_->entries.begin(), memory_->entries.end(), [](const SortEntry& a, const SortEntry& b) {
-            if (SortOrder::wordsBefore(a, b)) return true;
-            return !SortOrder::wordsBefore(b, a) && a.offset > b.offset;
-        });
-        return;
-    }
     const char* rows = memory_->rows.data();
-    std::sort(memory_->entries.begin(), memory_->entries.end(), [this, rows](const SortEntry& a, const SortEntry& b) {
+    auto before = [this, rows](const SortEntry& a, const SortEntry& b) {
         const int c = order_.compare(a, rows + a.offset, b, rows + b.offset);
         return c ? c < 0 : a.offset > b.offset;
-    });
+    };
+    std::vector<SortEntry>& entries = memory_->entries;
+    if (!dealIntoBuckets(entries, memory_->scratch, memory_->buckets, SortOrder::kRankMask)) {
+        std::sort(entries.begin(), entries.end(), before);
+        return;
+    }
+    uint32_t start = 0;
+    for (uint32_t end : memory_->buckets.ends) {
+        std::sort(entries.begin() + start, entries.begin() + end, before);
+        start = end;
+    }
 }
 
 bool SortCursor::spill() {
@@ -232,7 +234,7 @@ void SortCursor::finish() {
     result_ = Merge();
     runs_.clear();
     runFiles_.clear();
-    if (memory_) returnSortMemory(std::move(memory_), size_t(budget_) * 4);
+    if (memory_) returnSortMemory(std::move(memory_), size_t(budget_) * 8);
     merging_ = refillDue_ = false;
 }
 

@@ -51,6 +51,11 @@ public:
     // The current row's column where it lies, valid until the next move; false
     // when there is no such column or no current row.
     bool sortValue(int column, SortValue& out) const;
+    // The current row as the sort holds it (sort_row.h), valid until the next
+    // move; nullptr when there is none.
+    const char* currentRow() const { return current_; }
+    // Columns of a row, hidden ones included.
+    int rowColumns() const { return int(names_.size()); }
 
     // How many runs were written to temporary files while sorting.
     int runsWritten() const { return runsWritten_; }
@@ -105,7 +110,6 @@ private:
     uint32_t budget_;
     uint32_t budgetLeft_;
     bool spillFailed_ = false;
-    bool allExact_ = true;  // every entry taken so far is exact (SortOrder::exact)
     int runsWritten_ = 0;
     std::unique_ptr<SortMemory> memory_;  // the list: its rows and their entries
     // One temporary file per merge level, holding that level's runs; declared

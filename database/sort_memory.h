@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "database/sort_buckets.h"
 #include "database/sort_row.h"
 
 namespace rt::db {
@@ -37,8 +38,14 @@ private:
 struct SortMemory {
     RowBuffer rows;
     std::vector<SortEntry> entries;
+    // Working memory of dealing the entries into buckets.
+    std::vector<SortEntry> scratch;
+    BucketTable buckets;
 
-    size_t bytesHeld() const { return rows.capacity() + entries.capacity() * sizeof(SortEntry); }
+    size_t bytesHeld() const {
+        return rows.capacity() + (entries.capacity() + scratch.capacity()) * sizeof(SortEntry) +
+               buckets.slots.capacity() * sizeof(BucketTable::Slot);
+    }
 };
 
 // Memory for a new sort: a kept one when there is, else a fresh one.

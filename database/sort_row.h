@@ -82,24 +82,22 @@ struct SortEntry {
 
 class SortOrder {
 public:
+    static constexpr uint16_t kRankMask = 0x7FFF;
+    static constexpr uint16_t kInexact = 0x8000;
+
     SortOrder() = default;
     SortOrder(std::vector<SortColumn> chain, int columns) : chain_(std::move(chain)), columns_(columns) {}
 
     int columns() const { return columns_; }
-    // True when the words of entries whose tags are all exact decide every
-    // comparison (the chain has no more than two columns).
-    bool wordsDecide() const { return chain_.size() <= 2; }
-    static bool exact(const SortEntry& e) { return !((e.tag[0] | e.tag[1]) & kInexact); }
-    // compare() for entries that are exact where words decide.
-    static bool wordsBefore(const SortEntry& a, const SortEntry& b) {
-        if (a.tag[0] != b.tag[0]) return a.tag[0] < b.tag[0];
-        if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
-        if (a.tag[1] != b.tag[1]) return a.tag[1] < b.tag[1];
-        return a.word[1] < b.word[1];
-    }
     SortEntry entryOf(const char* row, uint32_t offset) const;
     // Three-way comparison of two rows with their entries.
     int compare(const SortEntry& a, const char* rowA, const SortEntry& b, const char* rowB) const {
+        if (!((a.tag[0] | a.tag[1] | b.tag[0] | b.tag[1]) & kInexact)) {
+            // Exact words decide the first two columns; the row is read only
+            // when they tie and the chain goes on.
+            if (int c = compareWords(a, b)) return c;
+            return chain_.size() > 2 ? compareFrom(2, rowA, rowB) : 0;
+        }
         const size_t worded = chain_.size() < 2 ? chain_.size() : 2;
         for (size_t j = 0; j < worded; ++j) {
             if ((a.tag[j] ^ b.tag[j]) & kRankMask) return (a.tag[j] & kRankMask) < (b.tag[j] & kRankMask) ? -1 : 1;
@@ -107,14 +105,22 @@ public:
             if ((a.tag[j] | b.tag[j]) & kInexact)
                 if (int c = compareColumn(j, rowA, rowB)) return c;
         }
-        for (size_t j = worded; j < chain_.size(); ++j)
-            if (int c = compareColumn(j, rowA, rowB)) return c;
-        return 0;
+        return compareFrom(worded, rowA, rowB);
     }
 
 private:
-    static constexpr uint16_t kRankMask = 0x7FFF;
-    static constexpr uint16_t kInexact = 0x8000;
+    static int compareWords(const SortEntry& a, const SortEntry& b) {
+        if (a.tag[0] != b.tag[0]) return a.tag[0] < b.tag[0] ? -1 : 1;
+        if (a.word[0] != b.word[0]) return a.word[0] < b.word[0] ? -1 : 1;
+        if (a.tag[1] != b.tag[1]) return a.tag[1] < b.tag[1] ? -1 : 1;
+        if (a.word[1] != b.word[1]) return a.word[1] < b.word[1] ? -1 : 1;
+        return 0;
+    }
+    int compareFrom(size_t first, const char* rowA, const char* rowB) const {
+        for (size_t j = first; j < chain_.size(); ++j)
+            if (int c = compareColumn(j, rowA, rowB)) return c;
+        return 0;
+    }
     int compareColumn(size_t j, const char* rowA, const char* rowB) const {
         const int c = compareSortValues(sortColumn(rowA, chain_[j].column), sortColumn(rowB, chain_[j].column));
         return chain_[j].descending ? -c : c;
