@@ -64,7 +64,7 @@ void SortCursor::take(std::unique_ptr<RowCursor> input) {
     while (input->next()) {
         uint32_t size = 0;
         for (int i = 0; i < n; ++i) {
-            input->columnValue(i, values[i]);
+            if (!input->columnValue(i, values[i])) values[i] = Value();  // not the last row's value
             size += sizes[i] = sortValueSize(values[i]);
         }
         if (size > budgetLeft_ && !entries.empty() && !spillFailed_ && spill()) budgetLeft_ = budget_;

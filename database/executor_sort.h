@@ -1,10 +1,12 @@
 // Sorting cursor (ORDER BY, and GROUP BY before grouping). Rows are packed
-// into one buffer (sort_row.h) until a byte budget is spent; then their
-// entries are sorted and the rows written out as a sorted run in a temporary
-// file, and the budget starts over. Runs of one merge level share one file.
-// Whenever kMergeFanIn runs of the same size exist they are merged into one, so
-// every row is rewritten only a logarithmic number of times; the result is read
-// by merging the remaining runs and the list.
+// into one buffer (sort_row.h), each with an entry holding its first columns
+// as words, until a byte budget is spent; then the entries are sorted (dealt
+// into buckets first when the first column takes few values) and the rows
+// written out as a sorted run in a temporary file, and the budget starts over.
+// Runs of one merge level share one file. Whenever kMergeFanIn runs of the
+// same size exist they are merged into one, so every row is rewritten only a
+// logarithmic number of times; the result is read by merging the remaining
+// runs and the list.
 //
 // Rows order by the sort keys, then by all columns ascending. Among rows that
 // tie on every column the row taken later comes first, as if each row were
@@ -12,6 +14,7 @@
 // prefers the newer source on a tie, so the order does not depend on where runs split.
 // Integers compare numerically, texts byte by byte after case folding; other
 // types are ordered by value, NULL first, mixed types by type code.
+// The memory the rows lie in is kept for the next sort (sort_memory.h).
 #pragma once
 
 #include <memory>
@@ -31,8 +34,9 @@ public:
     // more with a larger page cache (budgetForCache).
     static constexpr uint32_t kValueBudget = 64000;
     static uint32_t budgetForCache(size_t cacheBytes) {
-        // Rows in memory take their bytes and an entry each, about 1.6 times
-        // their bytes: the sort holds at most about a fifth of the cache.
+        // Rows in memory take their bytes and two entries each (one to deal
+        // them into buckets), about twice their bytes: the sort holds about a
+        // quarter of the cache at most.
         const size_t share = cacheBytes / 8;
         return share > kValueBudget ? uint32_t(share > 0x40000000u ? 0x40000000u : share) : kValueBudget;
     }

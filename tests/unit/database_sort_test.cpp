@@ -145,63 +145,6 @@ TEST(DatabaseSort, KeysThenAllColumnsThenNewestFirst) {
     for (uint32_t budget : {1u, 64000u}) EXPECT_EQ(sortedRows(rows, {{0, true}}, budget), expected);
 }
 
-// Rows of numbers, dates and times only (NULLs among them), which the sort
-// orders by fixed-size keys: the order must be the value comparison's, with
-// negative numbers, extremes, -0 against 0 and descending keys.
-TEST(DatabaseSort, KeyedRowsSortAsTheirValuesCompare) {
-    std::mt19937 random(11);
-    const int32_t integers[] = {INT32_MIN, -70000, -1, 0, 1, 2, 65535, INT32_MAX};
-    const double reals[] = {-1e300, -2.5, -0.0, 0.0, 1e-300, 0.25, 3.0, 1e300};
-    std::vector<SortRow> rows;
-    for (int i = 0; i < 3000; ++i) {
-        SortRow row(5);
-        if (random() % 9) row[0] = Value::ofInteger(integers[random() % 8], random() % 2 ? kTypeInteger : kTypeSmallInt);
-        if (random() % 9) row[1] = Value::ofReal(reals[random() % 8]);
-        if (random() % 9) row[2] = Value::ofParts(kTypeDate, 1990 + int(random() % 3), 1 + int(random() % 12), 1 + int(random() % 2));
-        if (random() % 9) row[3] = Value::ofParts(kTypeTime, int(random() % 3), int(random() % 60), 0);
-        row[4] = Value::ofInteger(int(random() % 2), kTypeBoolean);
-        rows.push_back(std::move(row));
-    }
-    const std::vector<std::vector<SortKey>> keyLists = {{{0, false}}, {{1, true}, {0, true}}, {{2, false}, {3, true}}, {{4, true}}, {}};
-    for (const auto& keys : keyLists) {
-        // The reference: every row inserted before the first row not smaller than it.
-        auto compare = [&keys](const SortRow& a, const SortRow& b) {
-            for (const SortKey& k : keys)
-                if (int c = compareValues(a[k.column], b[k.column])) return k.descending ? -c : c;
-            for (size_t i = 0; i < a.size(); ++i)
-                if (int c = compareValues(a[i], b[i])) return c;
-            return 0;
-        };
-        std::vector<SortRow> expected(rows.rbegin(), rows.rend());
-        std::stable_sort(expected.begin(), expected.end(), [&](const SortRow& a, const SortRow& b) { return compare(a, b) < 0; });
-        std::vector<std::string> expectedLines;
-        for (const SortRow& row : expected) {
-            std::string line;
-            for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + std::to_string(row[i].type) + ":" + valueText(row[i]);
-            expectedLines.push_back(line);
-        }
-        EXPECT_EQ(sortedRows(rows, keys, 1u << 30), expectedLines);
-    }
-}
-
-TEST(DatabaseSort, ValuesLargerThanARunBufferSurvive) {
-    PrivateTempFolder temp;
-    std::vector<SortRow> rows;
-    for (int i = 0; i < 6; ++i)
-        rows.push_back({Value::ofInteger(5 - i), Value::ofText(std::string(100000 + i, char('a' + i)), kTypeLongVarChar)});
-    SortCursor cursor(std::make_unique<RowsCursor>(rows), {{0, false}}, 0, 1000);
-    EXPECT_GT(cursor.runsWritten(), 4);
-    for (int i = 5; i >= 0; --i) {
-        ASSERT_TRUE(cursor.next());
-        Value v;
-        cursor.columnValue(1, v);
-        EXPECT_EQ(v.type, kTypeLongVarChar);
-        EXPECT_EQ(v.text, std::string(100000 + i, char('a' + i)));
-    }
-    EXPECT_FALSE(cursor.next());
-    EXPECT_TRUE(temp.runs().empty());
-}
-
 // A value as a line shows it, reals by their exact bits.
 std::string exactText(const Value& v) {
     std::string text = std::to_string(v.type) + ":";
@@ -246,6 +189,48 @@ std::vector<std::string> exactLines(RowCursor& cursor) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// Rows of numbers, dates and times only (NULLs among them), which the sort
+// orders by fixed-size keys: the order must be the value comparison's, with
+// negative numbers, extremes, -0 against 0 and descending keys.
+TEST(DatabaseSort, KeyedRowsSortAsTheirValuesCompare) {
+    std::mt19937 random(11);
+    const int32_t integers[] = {INT32_MIN, -70000, -1, 0, 1, 2, 65535, INT32_MAX};
+    const double reals[] = {-1e300, -2.5, -0.0, 0.0, 1e-300, 0.25, 3.0, 1e300};
+    std::vector<SortRow> rows;
+    for (int i = 0; i < 3000; ++i) {
+        SortRow row(5);
+        if (random() % 9) row[0] = Value::ofInteger(integers[random() % 8], random() % 2 ? kTypeInteger : kTypeSmallInt);
+        if (random() % 9) row[1] = Value::ofReal(reals[random() % 8]);
+        if (random() % 9) row[2] = Value::ofParts(kTypeDate, 1990 + int(random() % 3), 1 + int(random() % 12), 1 + int(random() % 2));
+        if (random() % 9) row[3] = Value::ofParts(kTypeTime, int(random() % 3), int(random() % 60), 0);
+        row[4] = Value::ofInteger(int(random() % 2), kTypeBoolean);
+        rows.push_back(std::move(row));
+    }
+    const std::vector<std::vector<SortKey>> keyLists = {{{0, false}}, {{1, true}, {0, true}}, {{2, false}, {3, true}}, {{4, true}}, {}};
+    for (const auto& keys : keyLists) {
+        SortCursor cursor(std::make_unique<RowsCursor>(rows), keys, 0, 1u << 30);
+        EXPECT_EQ(exactLines(cursor), referenceOrder(rows, keys));
+    }
+}
+
+TEST(DatabaseSort, ValuesLargerThanARunBufferSurvive) {
+    PrivateTempFolder temp;
+    std::vector<SortRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows.push_back({Value::ofInteger(5 - i), Value::ofText(std::string(100000 + i, char('a' + i)), kTypeLongVarChar)});
+    SortCursor cursor(std::make_unique<RowsCursor>(rows), {{0, false}}, 0, 1000);
+    EXPECT_GT(cursor.runsWritten(), 4);
+    for (int i = 5; i >= 0; --i) {
+        ASSERT_TRUE(cursor.next());
+        Value v;
+        cursor.columnValue(1, v);
+        EXPECT_EQ(v.type, kTypeLongVarChar);
+        EXPECT_EQ(v.text, std::string(100000 + i, char('a' + i)));
+    }
+    EXPECT_FALSE(cursor.next());
+    EXPECT_TRUE(temp.runs().empty());
 }
 
 // Texts that differ in case only, share their first seven or eight bytes, are
