@@ -23,7 +23,8 @@ public:
     bool next() override;
 
 private:
-    // A group's rows read where the sort holds them, without copying values.
+    // Takes one group's rows: where the sort holds them, without copying
+    // values, or through the input's columns.
     void groupSortedRows();
     void groupRows();
     void addNumber(size_t output, double x);
