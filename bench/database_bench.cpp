@@ -8,8 +8,8 @@
 // against databases several times larger.
 //   database_bench                   both races
 //   database_bench ROWS BUDGET_MB    one race
-// DATABASE_BENCH_RUNS=N takes the best of N runs of each query instead of 3;
-// DATABASE_BENCH_ONLY=WORD runs only the query lines holding WORD.
+// DATABASE_BENCH_RUNS=N takes the best of N runs of each query (lookups aside)
+// instead of 3; DATABASE_BENCH_ONLY=WORD runs only the query lines holding WORD.
 #include <windows.h>
 
 #include <algorithm>
