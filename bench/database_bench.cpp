@@ -55,7 +55,7 @@ size_t drainOurs(rt::db::DatabaseEngine& db, const std::string& sql) {
     return n;
 }
 
-// DATABASE_BENCH_ONLY=WORD runs only the queries whose line holds WORD (to profile one).
+// Whether a query line runs: all of them, or those DATABASE_BENCH_ONLY names.
 bool wanted(const std::string& what) {
     const char* only = std::getenv("DATABASE_BENCH_ONLY");
     return !only || what.find(only) != std::string::npos;
