@@ -1,6 +1,7 @@
 #include "database/btree.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rt::db {
 
@@ -290,6 +291,10 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
     const std::string_view wanted(key);
     // Row-id keys are compared where they lie in the page; other keys are built.
     const bool rowIdKeys = shape_.leafKind != kCatalogLeafPage && shape_.keyColumns.empty();
+    // A key of one integer is read straight from each probed record instead
+    // of being built through the record's fields.
+    const bool wantedInteger = isIntegerKey(wanted);
+    char integerKey[kIntegerKeyBytes];
     Bytes k;
     std::string_view found;
     for (;;) {
@@ -339,6 +344,8 @@ bool BTreeCursor::seek(const Bytes& key, bool* equal) {
             if (rowIdKeys) {
                 if (length < kRecordHeader) return false;
                 found = std::string_view(chars + at + kEntryPrefix, 4);
+            } else if (wantedInteger && integerKeyAt(area + at, length, integerKey)) {
+                found = std::string_view(integerKey, sizeof integerKey);
             } else {
                 if (!leafKey(area + at, length, k)) return false;
                 found = k;
@@ -390,8 +397,33 @@ bool BTreeCursor::currentKey(Bytes& key) {
 }
 
 bool BTreeCursor::keyStartsWith(const Bytes& prefix) {
+    if (isIntegerKey(prefix) && state_ == State::OnEntry) {
+        // The whole key is one integer: it starts with the prefix when it is the prefix.
+        uint32_t length;
+        char key[kIntegerKeyBytes];
+        const uint8_t* e = entry(&length);
+        if (e && integerKeyAt(e, length, key)) return std::string_view(key, sizeof key) == std::string_view(prefix);
+    }
     Bytes key;
     return currentKey(key) && key.compare(0, prefix.size(), prefix) == 0 && key.size() >= prefix.size();
+}
+
+bool BTreeCursor::isIntegerKey(std::string_view key) const {
+    return shape_.leafKind != kCatalogLeafPage && shape_.keyColumns.size() == 1 && key.size() == kIntegerKeyBytes &&
+           key[0] == '\1';
+}
+
+bool BTreeCursor::integerKeyAt(const uint8_t* e, uint32_t length, char* key) const {
+    // The key part of a stored 32-bit integer: a present marker, then its
+    // big-endian bytes with the sign bit flipped, as the built key has them.
+    // Any other field leaves the key to be built.
+    uint8_t type;
+    const uint8_t* value;
+    if (!findField(e, length, shape_.keyColumns[0], &type, &value) || type != kTypeInteger) return false;
+    key[0] = '\1';
+    key[1] = char(value[0] ^ 0x80);
+    std::memcpy(key + 2, value + 1, 3);
+    return true;
 }
 
 bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {

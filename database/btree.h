@@ -123,6 +123,10 @@ private:
     bool rebaseOnRoot(std::vector<Position>& path);
     bool separatorKey(CachedPage* p, Bytes& key);
     bool fail() { failed_ = true; state_ = State::AtEnd; leafPin_.release(); return false; }
+    // Keys of trees whose key is one integer column, handled without building them.
+    static constexpr size_t kIntegerKeyBytes = 5;
+    bool isIntegerKey(std::string_view key) const;
+    bool integerKeyAt(const uint8_t* e, uint32_t length, char* key) const;
 
     PageStore& store_;
     TreeRoot& root_;

@@ -357,3 +357,27 @@ TEST_F(DatabaseQuery, JoinSeesInnerTableChangesMadeWhileItRuns) {
 }
 
 }  // namespace
+
+// Key lookups on a tree keyed by one integer read each probed key straight
+// from its record: both signs, the extremes, keys across many leaves, and a
+// three-letter text key, whose built form has the same length as an integer's.
+TEST(DatabaseKeyLookup, IntegerAndShortTextKeysFindExactlyTheirRow) {
+    DatabaseEngine db;
+    ASSERT_TRUE(db.create(dbtest::freshPath("key_lookup.db")));
+    ASSERT_EQ(db.execute("create table k (id integer, v varchar, primary key (id))").code, 0);
+    const char* extremes[] = {"-2147483648", "-65536", "-1", "0", "1", "255", "256", "65535", "2147483647"};
+    for (const char* id : extremes)
+        ASSERT_EQ(db.execute(std::string("insert into k (id, v) values (") + id + ", 'x" + id + "')").code, 0);
+    for (int i = 0; i < 3000; ++i)  // many leaves, keys interleaved with the extremes
+        ASSERT_EQ(db.execute("insert into k (id, v) values (" + std::to_string(i * 1000 - 1500001) + ", 'r')").code, 0);
+    ASSERT_EQ(db.execute("create table t (code varchar, primary key (code))").code, 0);
+    for (const char* code : {"abc", "abd", "ab", "abcd", "ABE"})
+        ASSERT_EQ(db.execute(std::string("insert into t (code) values ('") + code + "')").code, 0);
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const char* id : extremes) cases.push_back({std::string("select v from k where id = ") + id, std::string("x") + id});
+    cases.push_back({"select v from k where id = 7", ""});
+    cases.push_back({"select id from k where id = -1500001", "-1500001"});
+    cases.push_back({"select code from t where code = 'abc'", "abc"});
+    cases.push_back({"select code from t where code = 'abe'", "ABE"});
+    for (const auto& [sql, expected] : cases) EXPECT_EQ(dbtest::joined(dbtest::rows(db, sql)), expected) << sql;
+}
