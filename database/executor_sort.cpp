@@ -31,8 +31,9 @@ int compareValues(const Value& a, const Value& b) {
 }
 
 SortCursor::SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount, uint32_t budget,
-                       const std::vector<int>& repeated)
-    : hidden_(hiddenCount), budget_(budget), budgetLeft_(budget), memory_(takeSortMemory()) {
+                       const std::vector<int>& repeated, std::function<void()> onFailure)
+    : hidden_(hiddenCount), budget_(budget), budgetLeft_(budget), memory_(takeSortMemory()),
+      onFailure_(std::move(onFailure)) {
     const int n = input->columnCount();
     for (int i = 0; i < n; ++i) names_.push_back(input->columnName(i));
     // The keys in order, then every other column ascending. A column whose
@@ -228,6 +229,21 @@ void SortCursor::startReading() {
     for (Run& run : runs_) result_.sources.push_back(sourceOf(run.store.get()));
     result_.sources.push_back(sourceOf(nullptr));  // the list, newest of all
     startMerge(result_);
+    if (anyRunFailed()) noteRunFailure();
+}
+
+bool SortCursor::anyRunFailed() const {
+    for (const Source& s : result_.sources)
+        if (s.run && s.run->failed()) return true;
+    return false;
+}
+
+// A run that cannot be read back would leave its rows out of the result
+// without a word: the cursor ends instead, and says so.
+void SortCursor::noteRunFailure() {
+    if (failed_) return;
+    failed_ = true;
+    if (onFailure_) onFailure_();
 }
 
 void SortCursor::finish() {
@@ -243,10 +259,14 @@ bool SortCursor::next() {
     if (!memory_) return false;
     if (!merging_) {
         if (position_ < memory_->entries.size()) current_ = memory_->rows.data() + memory_->entries[position_++].offset;
-    } else {
+    } else if (!failed_) {
         // The previous row stayed in its source until now: move that source on.
-        if (refillDue_) refill(result_);
-        Source* best = pop(result_);
+        if (refillDue_) {
+            const Source& moved = result_.sources[result_.heap.back()];
+            refill(result_);
+            if (moved.run && moved.run->failed()) noteRunFailure();
+        }
+        Source* best = failed_ ? nullptr : pop(result_);
         refillDue_ = best != nullptr;
         if (best) current_ = best->head.row;
     }

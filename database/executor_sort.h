@@ -17,6 +17,7 @@
 // The memory the rows lie in is kept for the next sort (sort_memory.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "database/row_cursor.h"
@@ -44,8 +45,11 @@ public:
 
     // repeated: for each column, the first column that always holds the same
     // value (or none given); comparing such a column again is skipped.
+    // onFailure is called once when a run cannot be read back: the cursor
+    // then ends, and the caller reports the rows as incomplete.
     SortCursor(std::unique_ptr<RowCursor> input, std::vector<SortKey> keys, int hiddenCount,
-               uint32_t budget = kValueBudget, const std::vector<int>& repeated = {});
+               uint32_t budget = kValueBudget, const std::vector<int>& repeated = {},
+               std::function<void()> onFailure = {});
     ~SortCursor() override;
 
     int columnCount() override { return int(names_.size()) - hidden_; }
@@ -114,6 +118,9 @@ private:
     uint32_t budget_;
     uint32_t budgetLeft_;
     bool spillFailed_ = false;
+    // Notes a run that could not be read back, once.
+    void noteRunFailure();
+    bool anyRunFailed() const;
     int runsWritten_ = 0;
     std::unique_ptr<SortMemory> memory_;  // the list: its rows and their entries
     // One temporary file per merge level, holding that level's runs; declared
@@ -123,6 +130,8 @@ private:
     Merge result_;
     bool merging_ = false;    // false: the result is the list alone, read in place
     bool refillDue_ = false;  // the top source's head was handed out
+    std::function<void()> onFailure_;
+    bool failed_ = false;  // a run could not be read back: no more rows
     size_t position_ = 0;     // next entry of the list when not merging
     const char* current_ = nullptr;
 };

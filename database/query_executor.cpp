@@ -187,7 +187,8 @@ std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& q, Sq
         if (!q.sortKeys.empty()) {
             join->exposeHidden();
             std::vector<int> repeated = join->repeatedColumns();
-            input = std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget, repeated);
+            input = std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget, repeated,
+                                                 [&source] { source.temporaryFileFailed(); });
             groupColumn = q.sortKeys.front().column;
         } else {
             input = std::move(join);
@@ -198,7 +199,8 @@ std::unique_ptr<RowCursor> executeSelect(TableSource& source, SelectQuery& q, Sq
     if (!q.sortKeys.empty()) {
         join->exposeHidden();
         std::vector<int> repeated = join->repeatedColumns();
-        return std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget, repeated);
+        return std::make_unique<SortCursor>(std::move(join), q.sortKeys, q.hiddenCount, sortBudget, repeated,
+                                                 [&source] { source.temporaryFileFailed(); });
     }
     return join;
 }

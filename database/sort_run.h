@@ -38,6 +38,8 @@ public:
     // when the file cannot be read.
     const char* read();
     uint32_t rowCount() const { return rows_; }
+    // A read or write of the run failed: rows read from it stop there.
+    bool failed() const { return failed_; }
 
 private:
     bool flushWrites();

@@ -23,6 +23,9 @@ public:
                                                  const Condition* condition) = 0;
     // The table's columns in the order "*" lists them; false for an unknown table.
     virtual bool tableColumns(const std::string& table, std::vector<std::string>& names) = 0;
+    // A query's temporary file (a sort's runs) could not be read back, so
+    // its rows ended early: the engine reports it as its error.
+    virtual void temporaryFileFailed() {}
 };
 
 }  // namespace rt::db

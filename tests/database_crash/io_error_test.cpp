@@ -227,3 +227,62 @@ TEST(DatabaseFaults, EveryFailingFileOperationIsReportedAndLosesNothing) {
 }
 
 }  // namespace
+
+// A sort that spills its rows into temporary runs and meets a failing file
+// operation (of the database or of a run) gives every row, or reports 2007:
+// it never ends early without a word.
+TEST(DatabaseFaults, ASortMeetingAFailingFileGivesEveryRowOrReportsIt) {
+    const std::string path = faulttest::scratchPath("sort.db");
+    constexpr int kRows = 1500;
+    {
+        rt::db::DatabaseEngine db;
+        ASSERT_TRUE(db.create(path));
+        ASSERT_EQ(db.execute("create table t (id integer, payload varchar, primary key (id))").code, 0);
+        std::mt19937 rng(7);
+        for (int id = 0; id < kRows; ++id)
+            ASSERT_EQ(db.execute("insert into t (id, payload) values (" + std::to_string(id) + ", '" +
+                                 crash::text(rng, 150) + "')").code, 0);
+        ASSERT_TRUE(db.commit());
+    }
+    faults::FileFaultLayer layer;
+    // The rows of the query, opened with the smallest cache (and so the
+    // smallest sort budget: runs after about 64 KB of rows).
+    auto sortedRows = [&](rt::db::DatabaseEngine& db) {
+        rt::db::SqlError e;
+        auto c = db.select("select id, payload from t order by payload", &e);
+        int n = 0;
+        while (c && c->next()) ++n;
+        return n;
+    };
+    uint64_t operations = 0;
+    {
+        rt::db::DatabaseEngine db;
+        ASSERT_TRUE(db.open(path));
+        db.store().setCachePages(4);
+        layer.reset();
+        ASSERT_EQ(sortedRows(db), kRows);
+        operations = layer.operations();
+        ASSERT_GT(layer.operationsOf(rt::FileOp::Create), 0u) << "the sort made no temporary run";
+    }
+    int whole = 0, reported = 0;
+    for (uint64_t n = 1; n <= operations; ++n) {
+        rt::db::DatabaseEngine db;
+        layer.reset();
+        ASSERT_TRUE(db.open(path));
+        db.store().setCachePages(4);
+        layer.reset();
+        layer.failAt(n);
+        const int rows = sortedRows(db);
+        if (rows == kRows) {
+            ++whole;
+            continue;
+        }
+        ++reported;
+        EXPECT_EQ(db.lastErrorCode(), rt::db::kErrIo) << "operation " << n << " of " << operations << " failing: "
+                                                      << rows << " of " << kRows << " rows";
+    }
+    std::printf("sort with a failing file operation: %llu operations, %d gave every row, %d ended early with 2007\n",
+                static_cast<unsigned long long>(operations), whole, reported);
+    EXPECT_GT(reported, 0);
+    faulttest::removeDatabase(path);
+}
