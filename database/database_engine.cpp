@@ -126,7 +126,7 @@ bool DatabaseEngine::tableColumns(const std::string& table, std::vector<std::str
     return true;
 }
 
-void DatabaseEngine::temporaryFileFailed() { error_.set(kErrIo, "Unable to read or write a temporary file"); }
+void DatabaseEngine::temporaryFileFailed() { error_.set(kErrIo, kTemporaryIoMessage); }
 
 std::unique_ptr<RowCursor> DatabaseEngine::select(const std::string& sql, SqlError* error) {
     return executeSelect(*this, sql, error, SortCursor::budgetForCache(store_.cachePages() * kPageSize));

@@ -221,6 +221,10 @@ std::unique_ptr<RowCursor> EngineTableSource::openTable(const std::string& table
     return rows;
 }
 
+void EngineTableSource::temporaryFileFailed() {
+    setOwnError(database_, kErrIo, kTemporaryIoMessage);
+}
+
 bool EngineTableSource::tableColumns(const std::string& table, std::vector<std::string>& names) {
     names.clear();
     auto* d = fieldsOf<DatabaseFields>(database_);

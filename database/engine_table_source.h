@@ -22,6 +22,7 @@ public:
     std::unique_ptr<RowCursor> openTable(const std::string& table, const std::vector<std::string>& columns,
                                          const Condition* condition) override;
     bool tableColumns(const std::string& table, std::vector<std::string>& names) override;
+    void temporaryFileFailed() override;
 
 private:
     ObjectInstance* database_;

@@ -55,5 +55,7 @@ enum EngineErrorCode {
 
 inline constexpr const char* kDamagedMessage = "Database file is damaged";
 inline constexpr const char* kIoMessage = "Unable to read or write the database file";
+// The same code when a query's temporary file (a sort's runs) fails.
+inline constexpr const char* kTemporaryIoMessage = "Unable to read or write a temporary file";
 
 }  // namespace rt::db
