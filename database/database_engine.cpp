@@ -2,6 +2,7 @@
 
 #include "database/executor_sort.h"
 #include "database/query_executor.h"
+#include "database/sort_memory.h"
 #include "database/sql_parser.h"
 #include "object/string_value.h"
 
@@ -30,6 +31,7 @@ bool DatabaseEngine::open(const std::string& path) {
 void DatabaseEngine::close() {
     store_.close();
     catalog_.forget();
+    releaseKeptSortMemory();
 }
 
 bool DatabaseEngine::checkDamage() {

@@ -55,4 +55,12 @@ void returnSortMemory(std::unique_ptr<SortMemory> memory, size_t limit) {
     if (kept().size() < kKept) kept().push_back(std::move(memory));
 }
 
+void releaseKeptSortMemory() {
+    std::vector<std::unique_ptr<SortMemory>> released;
+    {
+        std::lock_guard<std::mutex> hold(keptLock());
+        released.swap(kept());
+    }
+}
+
 }  // namespace rt::db

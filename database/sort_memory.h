@@ -53,5 +53,8 @@ std::unique_ptr<SortMemory> takeSortMemory();
 // Hands a sort's memory back, emptied. It is kept for the next sort when it
 // holds no more than `limit` bytes and few others are kept; else freed.
 void returnSortMemory(std::unique_ptr<SortMemory> memory, size_t limit);
+// Frees the memory kept for later sorts (a database closing gives it back to
+// the system rather than holding it for a sort that may never come).
+void releaseKeptSortMemory();
 
 }  // namespace rt::db
