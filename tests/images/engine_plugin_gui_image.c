@@ -25,12 +25,10 @@ __asm__(".data\n"
 extern char engine_file[];
 extern unsigned char engine_main[];
 
-void Query_AddReceiver(void* query, void* receiver) IMAGE_DEFERRED("M", "DatabaseQuery", "addListDataNotificationReceiver");
 
 IMAGE_STRING(rows_name, "Rows");
 IMAGE_STRING(query_name, "Query");
 IMAGE_STRING(ready_line, "Ready");
-IMAGE_STRING(change_line, "Change");
 IMAGE_STRING(createItems, "create table items (id integer, name varchar, price double, primary key (id))");
 IMAGE_STRING(createOrders, "create table orders (item integer, qty smallint, day date)");
 IMAGE_STRING(insert1, "insert into items (id, name, price) values (1, 'Lamp', 19.5)");
@@ -46,7 +44,6 @@ IMAGE_STRING(selectGroup, "select i.name, count(*), sum(o.qty) from items i, ord
 IMAGE_STRING(selectChair, "select id, name, price from items where name = 'CHAIR'");
 IMAGE_STRING(updateDesk, "update items set price = 99.5 where id = 2");
 IMAGE_STRING(deleteOrder, "delete from orders where qty < 2");
-IMAGE_STRING(rollback, "rollback");
 IMAGE_STRING(selectItems, "select * from items order by id");
 IMAGE_STRING(selectOrders, "select count(*), sum(qty) from orders");
 IMAGE_STRING(badTable, "select * from nothing");
@@ -90,9 +87,6 @@ static void edit_through_cursor(void* db) {
 static void on_window_open(void* w) {
     void* db = RuntimeProjectObject(2);
     void* other;
-    void* query;
-    void* list;
-    int row, column, count;
     main_window = w;
     report = out_open("result.txt");
 
@@ -133,37 +127,10 @@ static void on_window_open(void* w) {
     RuntimeUnlockObject(other);
 
     /* The bound list shows the query's rows once it has run. */
-    query = RuntimeControlFetch(w, &query_name);
-    list = RuntimeControlFetch(w, &rows_name);
-    objSetter(query, 24, db);
-    stringSetter(query, 28, &listQuery);
-    Query_AddReceiver(query, list);
-    databaseQueryRunQuery(query);
-    count = listCountGetter(list, 0);
-    say_int("list rows", count);
-    for (row = 0; row < count; ++row) {
-        out_text(report, "list: ");
-        for (column = 0; column < 3; ++column) {
-            StringValue* cell = listGetCell(list, row, column);
-            if (column) out_text(report, "|");
-            out_text(report, cell ? StringToCString(cell) : "");
-            RuntimeUnlockString(cell);
-        }
-        out_text(report, "\n");
-    }
+    report_bound_list(w, &query_name, &rows_name, db, &listQuery, 3);
     CloseHandle_(report);
-    RuntimeUnlockObject(query);
-    RuntimeUnlockObject(list);
     RuntimeUnlockObject(db);
     lineTrace(&ready_line);
-}
-
-static void on_list_change(void* list) {
-    StringValue* text;
-    lineTrace(&change_line);
-    text = listTextGetter(list, 0);
-    lineTrace(text);
-    RuntimeUnlockString(text);
 }
 
 IMAGE_CLASS(window_ref, IMAGE_REFERENCE(IMAGE_STR("Window")));

@@ -12,12 +12,9 @@
 
 extern unsigned char odbc_main[];
 
-void Query_AddReceiver(void* query, void* receiver) IMAGE_DEFERRED("M", "DatabaseQuery", "addListDataNotificationReceiver");
-
 IMAGE_STRING(rows_name, "Rows");
 IMAGE_STRING(query_name, "Query");
 IMAGE_STRING(ready_line, "Ready");
-IMAGE_STRING(change_line, "Change");
 IMAGE_STRING(querying_line, "Querying");
 IMAGE_STRING(createItems, "create table items (id integer primary key, name varchar(30), price double precision)");
 IMAGE_STRING(createOrders, "create table orders (item integer, qty integer)");
@@ -155,9 +152,6 @@ static void edit_through_cursors(void* db) {
 static void on_window_open(void* w) {
     void* db = RuntimeProjectObject(2);
     void* other;
-    void* query;
-    void* list;
-    int row, column, count;
     StringValue* dbms;
     main_window = w;
     report = out_open("result.txt");
@@ -211,37 +205,10 @@ static void on_window_open(void* w) {
     RuntimeUnlockObject(other);
     long_texts(db);
 
-    query = RuntimeControlFetch(w, &query_name);
-    list = RuntimeControlFetch(w, &rows_name);
-    objSetter(query, 24, db);
-    stringSetter(query, 28, &listQuery);
-    Query_AddReceiver(query, list);
-    databaseQueryRunQuery(query);
-    count = listCountGetter(list, 0);
-    say_int("list rows", count);
-    for (row = 0; row < count; ++row) {
-        out_text(report, "list: ");
-        for (column = 0; column < 2; ++column) {
-            StringValue* cell = listGetCell(list, row, column);
-            if (column) out_text(report, "|");
-            out_text(report, cell ? StringToCString(cell) : "");
-            RuntimeUnlockString(cell);
-        }
-        out_text(report, "\n");
-    }
+    report_bound_list(w, &query_name, &rows_name, db, &listQuery, 2);
     CloseHandle_(report);
-    RuntimeUnlockObject(query);
-    RuntimeUnlockObject(list);
     RuntimeUnlockObject(db);
     lineTrace(&ready_line);
-}
-
-static void on_list_change(void* list) {
-    StringValue* text;
-    lineTrace(&change_line);
-    text = listTextGetter(list, 0);
-    lineTrace(text);
-    RuntimeUnlockString(text);
 }
 
 /* A query that outlives the server: it must come back with an error. */
