@@ -14,6 +14,13 @@ inline double seconds() {
     return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
+// One run of body, in seconds.
+inline double timed(const std::function<void()>& body) {
+    double start = seconds();
+    body();
+    return seconds() - start;
+}
+
 // Runs body `runs` times and returns the fastest run: the least disturbed by
 // whatever else the machine is doing.
 inline double bestOf(int runs, const std::function<void()>& body) {

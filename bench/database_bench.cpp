@@ -19,41 +19,14 @@
 #include <string>
 
 #include "bench_clock.h"
+#include "database_drain.h"
 #include "database/database_engine.h"
 #include "database/text_values.h"
 #include "sqlite_session.h"
 
 namespace {
 
-double seconds() {
-    LARGE_INTEGER t, f;
-    QueryPerformanceCounter(&t);
-    QueryPerformanceFrequency(&f);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
-double timed(const std::function<void()>& f) {
-    double start = seconds();
-    f();
-    return seconds() - start;
-}
-
 volatile size_t sink;
-
-// Every row of a query read to the end, every column fetched.
-size_t drainOurs(rt::db::DatabaseEngine& db, const std::string& sql) {
-    rt::db::SqlError e;
-    auto c = db.select(sql, &e);
-    size_t n = 0;
-    while (c && c->next()) {
-        for (int i = 0; i < c->columnCount(); ++i) {
-            rt::db::Value v;
-            c->columnValue(i, v);
-        }
-        ++n;
-    }
-    return n;
-}
 
 // Whether a query line runs: all of them, or those DATABASE_BENCH_ONLY names.
 bool wanted(const std::string& what) {
@@ -142,11 +115,11 @@ void Race::insertRows() {
         std::string into = std::string("insert into ") + table + " (id, name, v, g) values (";
         // Keys in a scattered order, so the keyed tree splits everywhere.
         auto id = [n](int i) { return int((i * 48271LL) % n); };
-        double a = timed([&] {
+        double a = bench::timed([&] {
             for (int i = 0; i < n; ++i) db_.execute(into + row(id(i), 1) + ")");
             db_.commit();
         });
-        double b = timed([&] {
+        double b = bench::timed([&] {
             sqlite_.exec("BEGIN");
             for (int i = 0; i < n; ++i) sqlite_.exec(into + row(id(i), 1) + ")");
             sqlite_.exec("COMMIT");
@@ -178,15 +151,15 @@ void Race::queries() {
     if (wanted("10,000 lookups by primary key")) {
         double oursBest = 1e9, liteBest = 1e9;
         for (int round = 0; round < 9; ++round) {
-            oursBest = std::min(oursBest, timed([&] { for (int i = 0; i < 10000; ++i) sink = drainOurs(db_, lookup(i)); }));
-            liteBest = std::min(liteBest, timed([&] { for (int i = 0; i < 10000; ++i) sink = sqlite_.drain(lookup(i)); }));
+            oursBest = std::min(oursBest, bench::timed([&] { for (int i = 0; i < 10000; ++i) sink = bench::drain(db_, lookup(i)); }));
+            liteBest = std::min(liteBest, bench::timed([&] { for (int i = 0; i < 10000; ++i) sink = sqlite_.drain(lookup(i)); }));
         }
         report("10,000 lookups by primary key", oursBest, liteBest);
     }
 
     auto both = [&, runs](const std::string& what, const std::string& ours, const std::string& lite) {
         if (!wanted(what)) return;
-        report(what, bench::bestOf(runs, [&] { sink = drainOurs(db_, ours); }),
+        report(what, bench::bestOf(runs, [&] { sink = bench::drain(db_, ours); }),
                bench::bestOf(runs, [&] { sink = sqlite_.drain(lite); }));
     };
     const std::string scan = "select id, name from plain where v > 500 and g < 10";
@@ -207,7 +180,7 @@ void Race::queries() {
                db_.close();
                db_.open(ours_);
                db_.store().setCachePages(size_t(budget_) * 1024 * 1024 / rt::db::kPageSize);
-               sink = drainOurs(db_, keyedScan);
+               sink = bench::drain(db_, keyedScan);
            }),
            bench::bestOf(3, [&] {
                sqlite_.close();

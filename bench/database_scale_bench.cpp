@@ -14,25 +14,12 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "database_drain.h"
 #include "database/database_engine.h"
 
 namespace {
 
 volatile size_t sink;
-
-size_t drain(rt::db::DatabaseEngine& db, const std::string& sql) {
-    rt::db::SqlError e;
-    auto c = db.select(sql, &e);
-    size_t n = 0;
-    while (c && c->next()) {
-        for (int i = 0; i < c->columnCount(); ++i) {
-            rt::db::Value v;
-            c->columnValue(i, v);
-        }
-        ++n;
-    }
-    return n;
-}
 
 // Private bytes: PrivateUsage on Windows; Wine leaves it 0 and reports them as
 // PagefileUsage. Wine does not keep the peak either, so a thread samples.
@@ -129,12 +116,12 @@ int main(int argc, char** argv) {
         const int kLookups = 10000;
         start = bench::seconds();
         for (int i = 0; i < kLookups; ++i)
-            sink = drain(db, "select name, v from big where id = " + std::to_string(int((i * 7907LL + 13) % n)));
+            sink = bench::drain(db, "select name, v from big where id = " + std::to_string(int((i * 7907LL + 13) % n)));
         f.lookup = (bench::seconds() - start) * 1e6 / kLookups;
 
         auto perRow = [&](const char* sql) {
             double t0 = bench::seconds();
-            sink = drain(db, sql);
+            sink = bench::drain(db, sql);
             return (bench::seconds() - t0) * 1e6 / double(n);
         };
         f.scan = perRow("select id, name from big where v > 500 and g < 10");
