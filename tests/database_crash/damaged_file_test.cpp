@@ -341,7 +341,7 @@ TEST(DatabaseFaults, KeysOutOfOrderAndBrokenChainsAreFoundDamaged) {
 }
 
 TEST(DatabaseFaults, DamagedFilesWorkOrSayTheyAreDamaged) {
-    const uint32_t seed = faulttest::seedFrom("DATABASE_DAMAGE_SEED", "damaged database file");
+    const uint32_t seed = testseed::campaignSeed("DATABASE_DAMAGE_SEED", "damaged database file");
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string path = faulttest::scratchPath("damaged.db");
     faults::FileFaultLayer layer;

@@ -12,19 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../campaign_seed.h"
 #include "crash_check.h"
 #include "database/integrity_check.h"
 #include "file_fault_layer.h"
 
 namespace faulttest {
-
-// The seed of a campaign: from the named variable to replay a reported run, else fresh.
-inline uint32_t seedFrom(const char* variable, const char* campaign) {
-    const char* fixed = std::getenv(variable);
-    uint32_t seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("%s seed %u (replay with %s=%u)\n", campaign, seed, variable, seed);
-    return seed;
-}
 
 inline std::string scratchPath(const char* name) {
     char folder[MAX_PATH];

@@ -174,7 +174,7 @@ void print(const char* what, const Tally& t) {
 }
 
 TEST(DatabaseFaults, EveryFailingFileOperationIsReportedAndLosesNothing) {
-    const uint32_t seed = faulttest::seedFrom("DATABASE_IO_SEED", "database I/O error");
+    const uint32_t seed = testseed::campaignSeed("DATABASE_IO_SEED", "database I/O error");
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string path = faulttest::scratchPath("io.db");
     faults::FileFaultLayer layer;

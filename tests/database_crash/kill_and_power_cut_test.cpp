@@ -12,7 +12,7 @@
 namespace {
 
 TEST(DatabaseFaults, KillsAndPowerCutsLeaveTheLastCommittedState) {
-    const uint32_t seed = faulttest::seedFrom("DATABASE_FAULT_SEED", "database kill and power-cut");
+    const uint32_t seed = testseed::campaignSeed("DATABASE_FAULT_SEED", "database kill and power-cut");
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     const std::string path = faulttest::scratchPath("cuts.db");

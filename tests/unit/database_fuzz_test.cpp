@@ -13,6 +13,7 @@
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
+#include "../campaign_seed.h"
 
 using namespace rt;
 using namespace rt::db;
@@ -140,9 +141,7 @@ private:
 TEST(DatabaseFuzz, RandomAndMutatedStatementsKeepTheFileSound) {
     initGlobalLock();
     buildBuiltInClasses();
-    const char* fixed = std::getenv("DATABASE_FUZZ_SEED");  // to replay a reported seed
-    const uint32_t seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("database fuzz seed %u\n", seed);
+    const uint32_t seed = testseed::campaignSeed("DATABASE_FUZZ_SEED", "database fuzz");
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::string path = dbtest::freshPath("fuzz.db");
     ObjRef item = ObjRef::adopt(newObject(builtInClass("FolderItem")));

@@ -17,6 +17,7 @@
 
 #include "loader/image_loader.h"
 #include "object/memory.h"
+#include "../campaign_seed.h"
 
 namespace {
 
@@ -120,12 +121,7 @@ private:
     std::mt19937 rng_;
 };
 
-uint32_t campaignSeed() {
-    const char* fixed = std::getenv("IMAGE_MUTATION_SEED");
-    uint32_t seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("image mutation seed %u (replay with IMAGE_MUTATION_SEED=%u)\n", seed, seed);
-    return seed;
-}
+uint32_t campaignSeed() { return testseed::campaignSeed("IMAGE_MUTATION_SEED", "image mutation"); }
 
 void printOutcomes(const char* form, int runs, const int (&counts)[kStages]) {
     std::printf("%d mutated %s images:", runs, form);

@@ -13,6 +13,7 @@
 #include "graphics_test_support.h"
 #include "io/clipboard_entry_points.h"
 #include "io/picture_file.h"
+#include "../campaign_seed.h"
 
 extern "C" void RuntimeGraphicsDrawPicture(ObjectInstance*, ObjectInstance*, int32_t, int32_t, int32_t, int32_t,
                                            int32_t, int32_t, int32_t, int32_t);
@@ -80,12 +81,7 @@ public:
     std::mt19937 rng;
 };
 
-uint32_t campaignSeed() {
-    const char* fixed = std::getenv("PICTURE_MUTATION_SEED");
-    uint32_t seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("picture mutation seed %u (replay with PICTURE_MUTATION_SEED=%u)\n", seed, seed);
-    return seed;
-}
+uint32_t campaignSeed() { return testseed::campaignSeed("PICTURE_MUTATION_SEED", "picture mutation"); }
 
 // Draws what came out (if anything); true when it was a picture with an image.
 bool drawn(ObjectInstance* picture, gfxtest::Offscreen& o) {

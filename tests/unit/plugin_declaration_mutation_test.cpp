@@ -14,6 +14,7 @@
 #include "object/class_registry.h"
 #include "object/memory.h"
 #include "plugins/declaration_parser.h"
+#include "../campaign_seed.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ ClassRecord* findBuiltIn(std::string_view name) { return rt::findClassByName(nam
 TEST(PluginDeclarationMutation, DamagedDeclarationsAreAcceptedOrReported) {
     static bool ready = (rt::initGlobalLock(), rt::buildBuiltInClasses(), true);
     (void)ready;
-    const char* fixed = std::getenv("DECLARATION_MUTATION_SEED");
-    const uint32_t seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("declaration mutation seed %u (replay with DECLARATION_MUTATION_SEED=%u)\n", seed, seed);
+    const uint32_t seed = testseed::campaignSeed("DECLARATION_MUTATION_SEED", "declaration mutation");
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t n) { return n ? rng() % n : 0; };

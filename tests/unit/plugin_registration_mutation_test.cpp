@@ -29,6 +29,7 @@
 #include "plugins/plugin_registry.h"
 #include "plugins/registration_entry_points.h"
 #include "plugin_test_support.h"
+#include "../campaign_seed.h"
 
 namespace {
 
@@ -143,9 +144,7 @@ struct Outcome {
 TEST(PluginRegistrationMutation, DamagedRecordsAreDroppedWithADiagnostic) {
     static bool ready = (rt::initGlobalLock(), rt::buildBuiltInClasses(), true);
     (void)ready;
-    const char* fixed = std::getenv("REGISTRATION_MUTATION_SEED");
-    const uint32_t seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("registration mutation seed %u (replay with REGISTRATION_MUTATION_SEED=%u)\n", seed, seed);
+    const uint32_t seed = testseed::campaignSeed("REGISTRATION_MUTATION_SEED", "registration mutation");
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t n) { return n ? rng() % n : 0; };

@@ -20,6 +20,7 @@
 #include "object/object.h"
 #include "runtime/resource_block.h"
 #include "ui/mouse_cursor.h"
+#include "../campaign_seed.h"
 
 namespace {
 
@@ -133,9 +134,7 @@ TEST_F(ResourceBlockMutation, CountsAndOffsetsThatLeaveTheFileFindNothing) {
 }
 
 TEST_F(ResourceBlockMutation, DamagedBlocksGiveACursorOrNone) {
-    const char* fixed = std::getenv("RESOURCE_MUTATION_SEED");
-    const uint32_t seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("resource mutation seed %u (replay with RESOURCE_MUTATION_SEED=%u)\n", seed, seed);
+    const uint32_t seed = testseed::campaignSeed("RESOURCE_MUTATION_SEED", "resource mutation");
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t n) { return n ? rng() % n : 0; };

@@ -13,6 +13,7 @@
 
 #include "ui/window_instantiation.h"
 #include "window_test_support.h"
+#include "../campaign_seed.h"
 
 using namespace wintest;
 
@@ -39,9 +40,7 @@ std::vector<uint8_t> soundDescription() {
 struct WindowMutationTest : WindowTest {};
 
 TEST_F(WindowMutationTest, DamagedWindowDescriptionsAreRefusedWithAMessage) {
-    const char* fixed = std::getenv("WINDOW_MUTATION_SEED");
-    const uint32_t seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
-    std::printf("window description mutation seed %u (replay with WINDOW_MUTATION_SEED=%u)\n", seed, seed);
+    const uint32_t seed = testseed::campaignSeed("WINDOW_MUTATION_SEED", "window description mutation");
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t n) { return rng() % n; };
