@@ -7,16 +7,10 @@
 # click on the first list row reports that row's text through "Change".
 #   engine_plugin_gui_test.sh RUNTIME_EXE IMAGE_DIR
 set -u
-runtime=$1
-image=$2
-dir=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
-cp "$image"/*.dat "$dir"/
-cd "$dir"
-RUNTIME_MESSAGE_FILE=messages.txt WINEDEBUG=-all wine "$runtime" >/dev/null 2>&1 &
-pid=$!
+. "$(dirname "$0")/gui_session.sh"
 
-trace() { [ -f trace.log ] && tr '\r' '\n' < trace.log; }
+trace() { lines; }
+# The session's report, with what the image read from the database.
 fail() { echo "FAIL: $1"; echo "--- trace.log"; trace; echo "--- result.txt"; cat result.txt 2>/dev/null; cat messages.txt 2>/dev/null; exit 1; }
 wait_for_tail() {
     n=$(echo "$1" | tr '|' '\n' | wc -l)
