@@ -44,11 +44,11 @@ ConditionPtr never() {
 }
 }  // namespace
 
-ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
+ConditionPtr JoinCursor::pushedDown(size_t k, const ConditionPtr& node, std::vector<Parameter>* params) {
     if (!node) return nullptr;
     if (node->isConnective()) {
-        auto l = conditionFor(k, node->left);
-        auto r = conditionFor(k, node->rightSide);
+        auto l = pushedDown(k, node->left, params);
+        auto r = pushedDown(k, node->rightSide, params);
         if (!l && !r) return nullptr;
         // A missing side holds: "and" is the other side, "or" always holds.
         if (!l || !r) return node->op == kOpAnd ? (l ? l : r) : nullptr;
@@ -58,6 +58,17 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
         c->rightSide = r;
         return c;
     }
+    // A comparison with a column of an outer table: a parameter leaf, or the
+    // outer row's current value written in now.
+    auto withOuter = [&](ConditionPtr c, size_t table, const std::string& column) -> ConditionPtr {
+        if (params) {
+            params->push_back({c.get(), c->op, table, column});
+            return c;
+        }
+        bool isNull = false;
+        if (!currentText(table, column, c->right, &isNull)) return nullptr;
+        return isNull ? never() : c;
+    };
     const std::string& leftTable = node->leftQualifier.empty() ? node->leftResolved : node->leftQualifier;
     int leftIndex = tableIndex(leftTable);
     if (leftIndex == int(k)) {
@@ -66,9 +77,7 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
         if (rightIndex < 0 || rightIndex >= int(k)) return nullptr;
         auto c = std::make_shared<Condition>(*node);
         c->rightIsColumn = false;
-        bool isNull = false;
-        if (!currentText(size_t(rightIndex), node->right, c->right, &isNull)) return nullptr;
-        return isNull ? never() : c;
+        return withOuter(c, size_t(rightIndex), node->right);
     }
     if (node->rightIsColumn && !node->rightQualifier.empty() && tableIndex(node->rightQualifier) == int(k) &&
         leftIndex >= 0 && leftIndex < int(k)) {
@@ -77,46 +86,7 @@ ConditionPtr JoinCursor::conditionFor(size_t k, const ConditionPtr& node) {
         c->op = node->op <= kOpIsNotNull ? mirrored[node->op] : node->op;
         c->leftColumn = node->right;
         c->leftQualifier = slots_[k].ref.queryName;
-        bool isNull = false;
-        if (!currentText(size_t(leftIndex), node->leftColumn, c->right, &isNull)) return nullptr;
-        return isNull ? never() : c;
-    }
-    return nullptr;
-}
-
-ConditionPtr JoinCursor::templateFor(size_t k, const ConditionPtr& node, std::vector<Parameter>& params) {
-    if (!node) return nullptr;
-    if (node->isConnective()) {
-        auto l = templateFor(k, node->left, params);
-        auto r = templateFor(k, node->rightSide, params);
-        if (!l && !r) return nullptr;
-        if (!l || !r) return node->op == kOpAnd ? (l ? l : r) : nullptr;
-        auto c = std::make_shared<Condition>();
-        c->op = node->op;
-        c->left = l;
-        c->rightSide = r;
-        return c;
-    }
-    const std::string& leftTable = node->leftQualifier.empty() ? node->leftResolved : node->leftQualifier;
-    int leftIndex = tableIndex(leftTable);
-    if (leftIndex == int(k)) {
-        if (!node->rightIsColumn) return node;
-        int rightIndex = node->rightQualifier.empty() ? -1 : tableIndex(node->rightQualifier);
-        if (rightIndex < 0 || rightIndex >= int(k)) return nullptr;
-        auto c = std::make_shared<Condition>(*node);
-        c->rightIsColumn = false;
-        params.push_back({c.get(), node->op, size_t(rightIndex), node->right});
-        return c;
-    }
-    if (node->rightIsColumn && !node->rightQualifier.empty() && tableIndex(node->rightQualifier) == int(k) &&
-        leftIndex >= 0 && leftIndex < int(k)) {
-        static const int mirrored[] = {0, 2, 1, 4, 3, 5, 6, 7, 8, 9};
-        auto c = std::make_shared<Condition>();
-        c->op = node->op <= kOpIsNotNull ? mirrored[node->op] : node->op;
-        c->leftColumn = node->right;
-        c->leftQualifier = slots_[k].ref.queryName;
-        params.push_back({c.get(), c->op, size_t(leftIndex), node->leftColumn});
-        return c;
+        return withOuter(c, size_t(leftIndex), node->leftColumn);
     }
     return nullptr;
 }
@@ -154,12 +124,12 @@ bool JoinCursor::openTable(size_t k) {
     Slot& slot = slots_[k];
     if (!slot.prepared) {
         slot.prepared = true;
-        slot.pushed = templateFor(k, condition_, slot.params);
+        slot.pushed = pushedDown(k, condition_, &slot.params);
     }
     ConditionPtr fallback;
     const Condition* c = slot.pushed.get();
     if (!fillParameters(slot)) {
-        fallback = conditionFor(k, condition_);
+        fallback = pushedDown(k, condition_, nullptr);
         c = fallback.get();
     }
     if (slot.spent && slot.spent->restart(c)) {

@@ -56,11 +56,13 @@ private:
 
     bool advance(size_t k);
     bool openTable(size_t k);
-    ConditionPtr conditionFor(size_t k, const ConditionPtr& node);
-    // conditionFor with the outer values left as parameters.
-    ConditionPtr templateFor(size_t k, const ConditionPtr& node, std::vector<Parameter>& params);
+    // The comparisons of node that table k can evaluate. One with a column
+    // of an outer table becomes a parameter leaf in params, whose value each
+    // outer row writes in (fillParameters); with params null it takes the
+    // outer row's value now, and one whose column cannot be found is dropped.
+    ConditionPtr pushedDown(size_t k, const ConditionPtr& node, std::vector<Parameter>* params);
     // Writes the current outer values into the slot's parameters; false when
-    // one cannot be read (conditionFor then decides).
+    // one cannot be read (the condition is then pushed down with values).
     bool fillParameters(Slot& slot);
     bool currentText(size_t table, const std::string& column, std::string& text, bool* isNull);
     int tableIndex(const std::string& queryName) const;
