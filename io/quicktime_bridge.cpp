@@ -1,6 +1,7 @@
 #include "io/quicktime_bridge.h"
 
 #include "runtime/event_loop.h"
+#include "runtime/library_loading.h"
 
 namespace rt::quicktime {
 namespace {
@@ -49,7 +50,9 @@ const char* routineName(Routine r) { return r >= 0 && r < kRoutineCount ? kNames
 bool load() {
     if (tried) return isLoaded;
     tried = true;
-    library = LoadLibraryA(kLibraryName);
+    // The movie library installs itself into the system folder; it is looked
+    // for there alone, never along a search path.
+    library = loadSystemLibrary(kLibraryName);
     if (!library) return false;
     auto initialize = reinterpret_cast<int32_t (*)(int32_t)>(GetProcAddress(library, "InitializeQTML"));
     auto enter = reinterpret_cast<int32_t (*)()>(GetProcAddress(library, "EnterMovies"));

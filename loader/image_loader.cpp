@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "loader/entry_table.h"
+#include "runtime/library_loading.h"
 #include "runtime/message_box.h"
 #include "runtime/resource_block.h"
 #include "object/string_value.h"
@@ -13,6 +14,16 @@ namespace rt {
 namespace {
 
 Image theImage;
+
+enum class BlockKind { code, data, heap };
+
+// The folder the image came from (the executable's, or the development
+// files'), ending in a backslash: DLLs the image imports are looked for there.
+std::string theImageFolder;
+
+// The code segment as protectImageCode left it read+execute; empty while it
+// is writable (before binding, or kept writable on request).
+ImageBlock protectedCode;
 
 struct LoadedLibrary {
     std::string name;
@@ -33,41 +44,51 @@ std::string hex(uint32_t v) {
     return text;
 }
 
-// The code segment is executed where it lies, so it gets executable pages.
-uint8_t* allocateBlock(uint32_t length, bool executable) {
-    if (executable)
-        return static_cast<uint8_t*>(
-            VirtualAlloc(nullptr, length ? length : 1, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+// The code segment is executed where it lies: it is written while it is read,
+// bound and relocated, then the loader makes it read+execute (protectImageCode). The data
+// segment gets pages of its own that are never executable. The other two
+// blocks are plain heap memory.
+uint8_t* allocateBlock(uint32_t length, BlockKind kind) {
+    switch (kind) {
+        case BlockKind::code:
+            return static_cast<uint8_t*>(
+                VirtualAlloc(nullptr, length ? length : 1, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+        case BlockKind::data:
+            return static_cast<uint8_t*>(
+                VirtualAlloc(nullptr, length ? length : 1, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        case BlockKind::heap:
+            break;
+    }
     return static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, length ? length : 1));
 }
 
-void freeBlock(ImageBlock& block, bool executable) {
+void freeBlock(ImageBlock& block, BlockKind kind) {
     if (!block.bytes) return;
-    if (executable)
-        VirtualFree(block.bytes, 0, MEM_RELEASE);
-    else
+    if (kind == BlockKind::heap)
         HeapFree(GetProcessHeap(), 0, block.bytes);
+    else
+        VirtualFree(block.bytes, 0, MEM_RELEASE);
     block = {};
 }
 
 void freeImage(Image& image) {
-    freeBlock(image.code, true);
-    freeBlock(image.imports, false);
-    freeBlock(image.data, false);
-    freeBlock(image.relocations, false);
+    freeBlock(image.code, BlockKind::code);
+    freeBlock(image.imports, BlockKind::heap);
+    freeBlock(image.data, BlockKind::data);
+    freeBlock(image.relocations, BlockKind::heap);
 }
 
 struct BlockSpec {
     const char* what;
     const char* developmentFile;
-    bool executable;
+    BlockKind kind;
 };
 // The order of the appended layout.
 const BlockSpec kAppendedOrder[4] = {
-    {"code segment", "code1.dat", true},
-    {"import records", "code2.dat", false},
-    {"data segment", "data1.dat", false},
-    {"relocation words", "data2.dat", false},
+    {"code segment", "code1.dat", BlockKind::code},
+    {"import records", "code2.dat", BlockKind::heap},
+    {"data segment", "data1.dat", BlockKind::data},
+    {"relocation words", "data2.dat", BlockKind::heap},
 };
 ImageBlock* blockOf(Image& image, int i) {
     ImageBlock* blocks[4] = {&image.code, &image.imports, &image.data, &image.relocations};
@@ -115,6 +136,31 @@ std::string checkChain(const ImageBlock& code, uint32_t head, const char* name) 
     return {};
 }
 
+bool fileExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A library an image imports: one already in the process by that name; else
+// the file of that name in the image's folder, by full path; else the system
+// folder's; else the restricted search, which never reaches the current
+// directory (restrictDllSearch took it out at start).
+HMODULE loadImportedLibrary(const std::string& library) {
+    if (library.empty()) return nullptr;
+    if (isFullPath(library)) return loadLibraryByFullPath(library.c_str());
+    const bool bareName = library.find_first_of("\\/:") == std::string::npos;
+    if (!bareName) {
+        // A relative path names a file below the image's folder.
+        if (theImageFolder.empty()) return nullptr;
+        return loadLibraryByFullPath((theImageFolder + library).c_str());
+    }
+    if (HMODULE present = GetModuleHandleA(library.c_str())) return LoadLibraryA(library.c_str()) ? present : nullptr;
+    if (!theImageFolder.empty() && fileExists(theImageFolder + library))
+        return loadLibraryByFullPath((theImageFolder + library).c_str());
+    if (HMODULE system = loadSystemLibrary(library.c_str())) return system;
+    return LoadLibraryA(library.c_str());
+}
+
 std::string bindDllImport(const ImageBlock& code, uint32_t head, const std::string& text) {
     // text is what follows "!X": library "!" routine.
     size_t bang = text.find('!');
@@ -125,7 +171,7 @@ std::string bindDllImport(const ImageBlock& code, uint32_t head, const std::stri
     for (const auto& loaded : loadedLibraries)
         if (nameEqual(loaded.name, library)) module = loaded.module;
     if (!module) {
-        module = LoadLibraryA(library.c_str());
+        module = loadImportedLibrary(library);
         if (!module)
             return "The application could not be loaded because a necessary shared library " + library +
                    " could not be found.";
@@ -191,7 +237,7 @@ std::string readAppendedImage(const char* exePath, uint32_t offset, Image& image
             break;
         }
         ImageBlock* block = blockOf(image, i);
-        block->bytes = allocateBlock(length, kAppendedOrder[i].executable);
+        block->bytes = allocateBlock(length, kAppendedOrder[i].kind);
         block->length = length;
         if (!block->bytes) {
             failure = "no memory for the " + std::string(kAppendedOrder[i].what);
@@ -225,7 +271,7 @@ std::string readDevelopmentImage(Image& image) {
         ImageBlock* block = blockOf(image, i);
         bool ok = sizeHigh == 0 && length != INVALID_FILE_SIZE;
         if (ok) {
-            block->bytes = allocateBlock(length, spec.executable);
+            block->bytes = allocateBlock(length, spec.kind);
             block->length = length;
             ok = block->bytes && (length == 0 || readExactly(f, block->bytes, length));
         }
@@ -349,6 +395,50 @@ std::string findEntry(const Image& image, void (**entry)()) {
     return {};
 }
 
+std::string currentFolder() {
+    char folder[MAX_PATH];
+    DWORD n = GetCurrentDirectoryA(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder) return std::string();
+    std::string path(folder, n);
+    if (path.back() != '\\' && path.back() != '/') path += '\\';
+    return path;
+}
+
+const std::string& imageFolder() { return theImageFolder; }
+void setImageFolder(const std::string& folder) { theImageFolder = folder; }
+
+bool imageCodeStaysWritable() {
+    char value[8];
+    DWORD n = GetEnvironmentVariableA(kWritableImageCodeVariable, value, sizeof value);
+    return n == 1 && value[0] == '1';
+}
+
+void protectImageCode(Image& image) {
+    if (!image.code.bytes || imageCodeStaysWritable()) return;
+    DWORD previous;
+    if (!VirtualProtect(image.code.bytes, image.code.length ? image.code.length : 1, PAGE_EXECUTE_READ, &previous))
+        return;
+    FlushInstructionCache(GetCurrentProcess(), image.code.bytes, image.code.length);
+    protectedCode = image.code;
+}
+
+ImageCodeWriteWindow::ImageCodeWriteWindow() {
+    const ImageBlock& code = theImage.code;
+    if (!protectedCode.bytes || code.bytes != protectedCode.bytes) return;
+    DWORD previous;
+    // Still executable while open: a thread a plug-in started may be running
+    // image code meanwhile.
+    open_ = VirtualProtect(code.bytes, code.length ? code.length : 1, PAGE_EXECUTE_READWRITE, &previous) != 0;
+}
+
+ImageCodeWriteWindow::~ImageCodeWriteWindow() {
+    if (!open_) return;
+    DWORD previous;
+    VirtualProtect(protectedCode.bytes, protectedCode.length ? protectedCode.length : 1, PAGE_EXECUTE_READ,
+                   &previous);
+    FlushInstructionCache(GetCurrentProcess(), protectedCode.bytes, protectedCode.length);
+}
+
 bool loadAndRunImage() {
     ImageLocation location = readPickleResource();
     std::string failure;
@@ -358,15 +448,21 @@ bool loadAndRunImage() {
         if (n == 0 || n >= sizeof exePath) {
             failure = damagedImageMessage("the path of the executable cannot be found");
         } else {
+            theImageFolder = executableFolderPath();
             failure = readAppendedImage(exePath, location.imageOffset, theImage);
+            // A block kept apart from an appended image lies beside the
+            // executable, wherever the application was started from.
             if (location.resourceBlockOffset == 0)
-                setResourceBlock("data3.dat", 0);
+                setResourceBlock(theImageFolder + "data3.dat", 0);
             else if (location.resourceBlockOffset != 0xFFFFFFFFu)
                 setResourceBlock(exePath, location.resourceBlockOffset);
         }
     } else {
+        // Development files are read from the current directory: that folder
+        // is the image's from now on, even if the image changes directory.
+        theImageFolder = currentFolder();
         failure = readDevelopmentImage(theImage);
-        setResourceBlock("data3.dat", 0);
+        setResourceBlock(theImageFolder + "data3.dat", 0);
     }
     if (failure.empty()) failure = bindImports(theImage, &resolveEntryPoint);
     if (failure.empty()) failure = applyRelocations(theImage);
@@ -377,7 +473,10 @@ bool loadAndRunImage() {
         return false;
     }
     // The relocation words are not needed once applied.
-    freeBlock(theImage.relocations, false);
+    freeBlock(theImage.relocations, BlockKind::heap);
+    // Bound and relocated: from here on only deferred binding writes into the
+    // code, through an ImageCodeWriteWindow.
+    protectImageCode(theImage);
     entry();
     return true;
 }

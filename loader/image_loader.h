@@ -3,7 +3,9 @@
 // An image is four blocks: code segment, import records, data segment and
 // relocation words. They are appended to the runtime's executable (located
 // through the 8-byte "PICKLE" resource 101) or, in development, read from
-// "code1.dat", "code2.dat", "data1.dat" and "data2.dat" in the current directory.
+// "code1.dat", "code2.dat", "data1.dat" and "data2.dat" in the current directory
+// (that folder is then the image's folder: "data3.dat" and imported DLLs are
+// looked for there).
 // Loading binds the import records (fix-up chains to entry points and DLL
 // routines, data-base additions in code), applies the relocation words to the
 // data segment and calls the entry whose address is the data segment's first word.
@@ -71,6 +73,30 @@ std::string bindChain(const ImageBlock& code, uint32_t head, const void* target,
 const Image& loadedImage();
 // Tests install hand-made segments here; nothing else changes it after loading.
 Image& mutableLoadedImage();
+// The image's code is read+execute once bound and relocated; only deferred
+// binding writes into it again, inside one of these windows, which makes the
+// code writable for the window's lifetime and read+execute again. Nothing is
+// done when the code was never protected (tests' hand-made segments).
+class ImageCodeWriteWindow {
+public:
+    ImageCodeWriteWindow();
+    ~ImageCodeWriteWindow();
+    ImageCodeWriteWindow(const ImageCodeWriteWindow&) = delete;
+    ImageCodeWriteWindow& operator=(const ImageCodeWriteWindow&) = delete;
+
+private:
+    bool open_ = false;
+};
+// Makes the loaded code read+execute, unless the environment variable below
+// is "1": an image that writes into its own code then keeps writable code.
+void protectImageCode(Image& image);
+constexpr const char* kWritableImageCodeVariable = "RUNTIME_WRITABLE_IMAGE_CODE";
+
+// The folder of the image (executable or development files), ending in a
+// backslash; DLLs the image imports by bare name are looked for there first.
+const std::string& imageFolder();
+void setImageFolder(const std::string& folder);
+
 // Libraries opened by DLL import records so far (each distinct name once).
 int loadedLibraryCount();
 

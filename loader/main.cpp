@@ -5,10 +5,16 @@
 
 #include "loader/image_loader.h"
 #include "loader/layer_assembly.h"
+#include "runtime/library_loading.h"
 #include "runtime/runtime_instance.h"
 #include "object/memory.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Before anything can load a DLL: no DLL is found through the current
+    // directory, and a damaged system heap ends the process instead of
+    // letting it run on.
+    rt::restrictDllSearch();
+    HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
     rt::setInstanceHandle(instance);
     InitCommonControls();
     rt::initGlobalLock();

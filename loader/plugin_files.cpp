@@ -154,6 +154,9 @@ void installEmbeddedPlugins() {
 
 void bindDeferredSymbols() {
     auto& symbols = deferredSymbols();
+    if (symbols.empty()) return;
+    // The code is writable only for these patches; closed again on return.
+    ImageCodeWriteWindow writable;
     while (!symbols.empty()) {
         DeferredSymbol symbol = symbols.front();
         symbols.erase(symbols.begin());

@@ -4,6 +4,7 @@
 
 #include "plugins/plugin_memory.h"
 #include "plugins/plugin_registry.h"
+#include "runtime/library_loading.h"
 
 namespace rt::plugins {
 namespace {
@@ -26,7 +27,7 @@ void loadPlugin(const char* path) {
     if (!path) return;
     // A file that is not a loadable DLL is skipped, without Windows' own dialog.
     UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE module = LoadLibraryA(path);
+    HMODULE module = loadLibraryByFullPath(path);
     DWORD error = GetLastError();
     SetErrorMode(previousMode);
     if (!module) {

@@ -6,6 +6,7 @@
 
 #include "object/class_registry.h"
 #include "plugins/plugin_memory.h"
+#include "runtime/library_loading.h"
 
 namespace rt::plugins {
 namespace {

@@ -12,6 +12,7 @@
 #include "ui/menu_bar.h"
 #include "ui/menu_commands.h"
 #include "ui/window_pane.h"
+#include "runtime/library_loading.h"
 
 namespace rt {
 namespace E = controlLayout::editField;
@@ -61,7 +62,7 @@ DWORD CALLBACK streamOut(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* done
 }  // namespace
 
 bool loadRichEditLibrary() {
-    static HMODULE library = LoadLibraryA("RICHED32.DLL");
+    static HMODULE library = loadSystemLibrary("RICHED32.DLL");
     return library != nullptr;
 }
 
