@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "object/heap_fault.h"
 #include "object/process_hooks.h"
 
 namespace rt {
@@ -13,15 +14,78 @@ namespace {
 
 CRITICAL_SECTION globalLock;
 
+// A free block's first word links to the next free block of its class,
+// encoded: next ^ linkSecret ^ the block's own address. A block written after
+// it was freed, or a forged link, then decodes to an address that is no free
+// block, and the allocator stops before handing it out.
 struct FreeBlock {
-    FreeBlock* next;
+    uintptr_t encodedNext;
 };
+uintptr_t linkSecret;  // drawn once, before the first allocation
 
 // Index 0 is unused so that the class number indexes directly.
 FreeBlock* freeLists[kSizeClasses + 1];
 uint8_t* chunkRest = nullptr;
 int chunkBytesLeft = 0;
 int64_t bytesInUse = 0;
+
+// Chunks come seven at a time from a 64 KB region of the system's, aligned
+// to their own size. The region's first 8192 bytes hold, for each of its
+// chunks, two bits per 4-byte unit: "a block starts here" (set when the block
+// is carved) and "the block is free" (set while it is on a free list). A bit
+// per 8192 bytes of address space says which chunks are ours. So a free can
+// tell a block it handed out from a pointer into the middle of one, a block
+// already free, or memory that is not ours, without a header on the block.
+constexpr uintptr_t kRegionBytes = 0x10000;
+constexpr int kChunksPerRegion = int(kRegionBytes / kChunkSize) - 1;
+constexpr int kUnitsPerChunk = kChunkSize / 4;
+struct ChunkBits {
+    uint32_t starts[kUnitsPerChunk / 32];
+    uint32_t free[kUnitsPerChunk / 32];
+};
+static_assert(sizeof(ChunkBits) * kChunksPerRegion <= size_t(kChunkSize), "the bits fit the region's first chunk");
+uint32_t ownedChunks[(uint64_t(1) << 32) / kChunkSize / 32];
+uint8_t* spareChunks = nullptr;
+int spareChunkCount = 0;
+
+inline bool ownedChunk(uintptr_t p) {
+    uint32_t chunk = uint32_t(p / kChunkSize);
+    return (ownedChunks[chunk / 32] >> (chunk % 32)) & 1;
+}
+inline ChunkBits* bitsOf(uintptr_t p) {
+    auto* region = reinterpret_cast<ChunkBits*>(p & ~(kRegionBytes - 1));
+    return region + ((p / kChunkSize) % (kRegionBytes / kChunkSize)) - 1;
+}
+inline uint32_t unitOf(uintptr_t p) { return uint32_t(p % kChunkSize) / 4; }
+inline bool bitSet(const uint32_t* bits, uint32_t unit) { return (bits[unit / 32] >> (unit % 32)) & 1; }
+inline void flipBit(uint32_t* bits, uint32_t unit) { bits[unit / 32] ^= 1u << (unit % 32); }
+
+// A free block's bits, or null when p cannot be one (the caller reports).
+inline ChunkBits* freeBlockBits(uintptr_t p) {
+    if ((p & 3) || !ownedChunk(p)) return nullptr;
+    ChunkBits* bits = bitsOf(p);
+    uint32_t unit = unitOf(p);
+    return bitSet(bits->starts, unit) && bitSet(bits->free, unit) ? bits : nullptr;
+}
+
+// Called with the lock held: an 8192-byte chunk, or null.
+uint8_t* takeChunk() {
+    if (spareChunkCount == 0) {
+        auto* region = static_cast<uint8_t*>(
+            VirtualAlloc(nullptr, kRegionBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        if (!region) return nullptr;
+        spareChunks = region + kChunkSize;
+        spareChunkCount = kChunksPerRegion;
+        for (int i = 1; i <= kChunksPerRegion; ++i) {
+            uint32_t chunk = uint32_t(uintptr_t(region) / kChunkSize) + uint32_t(i);
+            ownedChunks[chunk / 32] |= 1u << (chunk % 32);
+        }
+    }
+    uint8_t* chunk = spareChunks;
+    spareChunks += kChunkSize;
+    --spareChunkCount;
+    return chunk;
+}
 
 struct LockGuard {
     LockGuard() { EnterCriticalSection(&globalLock); }
@@ -37,7 +101,10 @@ inline int sizeClassOf(int size) { return (size + 3) / 4; }
 // fixtures while threads of earlier tests may still run).
 void initGlobalLock() {
     static LONG initialised = 0;
-    if (InterlockedCompareExchange(&initialised, 1, 0) == 0) InitializeCriticalSection(&globalLock);
+    if (InterlockedCompareExchange(&initialised, 1, 0) == 0) {
+        linkSecret = drawHeapSecret();
+        InitializeCriticalSection(&globalLock);
+    }
 }
 void enterGlobalLock() { EnterCriticalSection(&globalLock); }
 void leaveGlobalLock() { LeaveCriticalSection(&globalLock); }
@@ -54,13 +121,18 @@ namespace {
 void* allocateSmallLocked(int c, int size) {
     bytesInUse += size;
     if (FreeBlock* b = freeLists[c]) {
-        freeLists[c] = b->next;
+        // The head was checked when it became the head; its link is checked
+        // now, before the block it names can become the head in turn.
+        uintptr_t next = b->encodedNext ^ linkSecret ^ uintptr_t(b);
+        if (next && !freeBlockBits(next)) heapFault(kDamagedLink, b);
+        flipBit(bitsOf(uintptr_t(b))->free, unitOf(uintptr_t(b)));
+        freeLists[c] = reinterpret_cast<FreeBlock*>(next);
         return b;
     }
     int bytes = 4 * c;
     if (chunkBytesLeft < bytes) {
         // The rest of the old chunk stays unused; chunks are never given back.
-        auto* chunk = static_cast<uint8_t*>(std::malloc(kChunkSize));
+        uint8_t* chunk = takeChunk();
         if (!chunk) {
             LeaveCriticalSection(&globalLock);
             memOutOfMemory();
@@ -69,6 +141,7 @@ void* allocateSmallLocked(int c, int size) {
         chunkBytesLeft = kChunkSize;
     }
     void* block = chunkRest;
+    flipBit(bitsOf(uintptr_t(block))->starts, unitOf(uintptr_t(block)));
     chunkRest += bytes;
     chunkBytesLeft -= bytes;
     return block;
@@ -92,9 +165,16 @@ void freeLocked(void* block, int size) {
         std::free(block);
         return;
     }
+    const uintptr_t p = uintptr_t(block);
+    if ((p & 3) || !ownedChunk(p)) heapFault(kForeignPointer, block);
+    ChunkBits* bits = bitsOf(p);
+    const uint32_t unit = unitOf(p);
+    if (!bitSet(bits->starts, unit)) heapFault(kInteriorPointer, block);
+    if (bitSet(bits->free, unit)) heapFault(kFreedTwice, block);
+    flipBit(bits->free, unit);
     bytesInUse -= size;
     auto* b = static_cast<FreeBlock*>(block);
-    b->next = freeLists[c];
+    b->encodedNext = uintptr_t(freeLists[c]) ^ linkSecret ^ p;
     freeLists[c] = b;
 }
 
@@ -162,7 +242,8 @@ int memFreeListRepeats() {
     for (int c = 1; c <= kSizeClasses; ++c) {
         seen.clear();
         // A block pushed twice links back into its own list: stop at the repeat.
-        for (const FreeBlock* b = freeLists[c]; b; b = b->next)
+        for (const FreeBlock* b = freeLists[c]; b;
+             b = reinterpret_cast<const FreeBlock*>(b->encodedNext ^ linkSecret ^ uintptr_t(b)))
             if (!seen.insert(b).second) {
                 ++repeats;
                 break;

@@ -1,10 +1,14 @@
 // Memory manager: the small-block allocator, checked blocks and the global lock.
 //
 // Requests of 252 bytes or less are served from 63 size classes (4-byte units)
-// carved out of 8192-byte chunks that are never returned to the heap; larger
-// requests go to the process heap. Blocks carry no header: the caller passes the
-// allocation size again when freeing. One critical section guards everything, so
+// carved out of 8192-byte chunks that are never given back; larger requests go
+// to the process heap. Blocks carry no header: the caller passes the allocation
+// size again when freeing. One critical section guards everything, so
 // application threads may allocate beside the main thread.
+//
+// A free of a small block that was freed already, of a pointer into the middle
+// of a block or of memory no chunk holds, and a damaged free-list link, end the
+// process through heapFault (object/heap_fault.h).
 #pragma once
 
 #include <cstddef>
