@@ -209,10 +209,10 @@ void loadShippedDataSource(std::string_view name) {
     }
     if (lower.empty() || std::find(tried.begin(), tried.end(), lower) != tried.end()) return;
     tried.push_back(lower);
-    char exe[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path(exe, n);
-    path = path.substr(0, path.find_last_of('\\') + 1) + "datasource_" + lower + ".dll";
+    // By full path beside the executable: never through a search.
+    const std::string folder = executableFolderPath();
+    if (folder.empty()) return;
+    const std::string path = folder + "datasource_" + lower + ".dll";
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) loadPlugin(path.c_str());
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "length_indicator.h"
 #include "result_cursor.h"
 
 namespace odbcsource {
@@ -44,6 +45,10 @@ void unbind(SQLHSTMT stmt) {
 
 }  // namespace
 
+static std::string invalidIndicatorMessage(SQLLEN indicator) {
+    return "Reading a value failed: the driver gave the length indicator " + std::to_string(indicator);
+}
+
 bool readWholeValue(Connection& connection, SQLHSTMT stmt, SQLUSMALLINT position, SQLSMALLINT cType, std::string& out,
                     bool* isNull) {
     out.clear();
@@ -53,12 +58,19 @@ bool readWholeValue(Connection& connection, SQLHSTMT stmt, SQLUSMALLINT position
         SQLRETURN r = SQLGetData(stmt, position, cType, buffer, sizeof buffer, &indicator);
         if (r == SQL_NO_DATA) return true;
         if (!SQL_SUCCEEDED(r)) return connection.fail(SQL_HANDLE_STMT, stmt, "Reading a value");
-        if (indicator == SQL_NULL_DATA) {
+        size_t room = cType == SQL_C_CHAR ? sizeof buffer - 1 : sizeof buffer;
+        size_t got = 0;
+        switch (readIndicator(indicator, room, r == SQL_SUCCESS_WITH_INFO, &got)) {
+        case IndicatorMeaning::null:
             *isNull = true;
             return true;
+        case IndicatorMeaning::invalid:
+            connection.failWith(-1, invalidIndicatorMessage(indicator));
+            return false;
+        case IndicatorMeaning::length:
+        case IndicatorMeaning::needsWhole:
+            break;
         }
-        size_t room = cType == SQL_C_CHAR ? sizeof buffer - 1 : sizeof buffer;
-        size_t got = indicator == SQL_NO_TOTAL || size_t(indicator) > room ? room : size_t(indicator);
         out.append(buffer, got);
         if (r == SQL_SUCCESS) return true;  // SQL_SUCCESS_WITH_INFO: more to come
     }
@@ -132,7 +144,15 @@ bool RowBlock::readOverlongTexts() {
         if (c.cType != SQL_C_CHAR) continue;
         for (SQLULEN row = 0; row < fetched_; ++row) {
             SQLLEN n = c.indicators[row];
-            if (n == SQL_NULL_DATA || (n != SQL_NO_TOTAL && n < c.width)) continue;
+            // A text fills the buffer (less its zero) at most; SQL_NO_TOTAL
+            // in a block means the same as a length past it: read it whole.
+            size_t bytes = 0;
+            IndicatorMeaning meaning = readIndicator(n, size_t(c.width) - 1, true, &bytes);
+            if (meaning == IndicatorMeaning::invalid) {
+                connection_.failWith(-1, invalidIndicatorMessage(n));
+                return false;
+            }
+            if (meaning != IndicatorMeaning::needsWhole) continue;
             if (!SQL_SUCCEEDED(SQLSetPos(stmt_, SQLSETPOSIROW(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
                 return connection_.fail(SQL_HANDLE_STMT, stmt_, "Reading a value");
             bool isNull = false;
@@ -165,6 +185,7 @@ void RowBlock::value(int32_t column, const void** bytes, int32_t* type, int32_t*
     if (ended_ || !started_ || column < 0 || column >= int32_t(columns_.size())) return;
     const Column& c = columns_[size_t(column)];
     const SQLLEN n = c.indicators[current_];
+    // fetchBlock refused other negative indicators of texts; others' are not read.
     if (n == SQL_NULL_DATA) return;
     const char* b = c.values.data() + size_t(c.width) * current_;
     *type = c.type;
