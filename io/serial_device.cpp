@@ -12,8 +12,8 @@ namespace {
 
 namespace L = layout;
 
-constexpr size_t kWorkBufferSize = 2048;
 constexpr DWORD kReadBlock = 1024;
+size_t receiveCeiling = ReceiveQueue::kDefaultCeiling;
 
 // The driver keeps what arrives while compiled code runs and the loop does not
 // turn: 64 KB is more than ten seconds at the highest speed the properties
@@ -103,10 +103,10 @@ bool SerialDevice::open() {
     handle_ = CreateFileA(pathOfDevice(deviceName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) return false;
     open_ = true;
+    received_.setCeiling(receiveCeiling);
     SetupComm(handle_, kInputQueue, kOutputQueue);
     applyTimeouts();  // also when the settings cannot be read
     applySettings();
-    if (work_.empty()) work_.resize(kWorkBufferSize);
     updateWakeTimer();
     return true;
 }
@@ -139,7 +139,6 @@ void SerialDevice::close() {
     handle_ = INVALID_HANDLE_VALUE;
     open_ = false;
     received_.clear();
-    std::vector<char>().swap(work_);
     dataArrived_ = false;
     updateWakeTimer();
 }
@@ -147,10 +146,11 @@ void SerialDevice::close() {
 bool SerialDevice::collect() {
     if (!open_) return false;
     bool got = false;
-    for (;;) {
+    while (received_.room() > 0) {
+        ReceiveQueue::Space into = received_.space(std::min<size_t>(kReadBlock, received_.room()));
         DWORD n = 0;
-        if (!ReadFile(handle_, work_.data(), kReadBlock, &n, nullptr) || n == 0) break;
-        received_.append(work_.data(), n);
+        if (!ReadFile(handle_, into.bytes, static_cast<DWORD>(into.size), &n, nullptr) || n == 0) break;
+        received_.commit(n);
         got = true;
     }
     if (got) dataArrived_ = true;
@@ -174,16 +174,12 @@ size_t SerialDevice::write(std::string_view bytes) {
 
 std::string SerialDevice::read(int32_t count) {
     collect();
-    size_t n = count > 0 ? std::min(static_cast<size_t>(count), received_.size()) : 0;
-    std::string front = received_.substr(0, n);
-    received_.erase(0, n);
-    return front;
+    return count > 0 ? received_.take(static_cast<size_t>(count)) : std::string();
 }
 
 std::string SerialDevice::readAll() {
     collect();
-    std::string all;
-    all.swap(received_);
+    std::string all = received_.takeAll();
     dataArrived_ = false;
     return all;
 }
@@ -192,6 +188,8 @@ void SerialDevice::flush() {
     collect();
     received_.clear();
 }
+
+void setSerialReceiveCeiling(size_t bytes) { receiveCeiling = bytes ? bytes : ReceiveQueue::kDefaultCeiling; }
 
 void tickAllSerialPorts() {
     // A handler may make or destroy Serial controls: tick a snapshot, skipping

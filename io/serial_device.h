@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/receive_queue.h"
 #include "object/object.h"
 
 namespace rt {
@@ -27,9 +28,12 @@ public:
     // Applies the control's Baud, Bits, Parity and Stop to an open port; every
     // other setting stays as the port had it.
     void applySettings();
-    // Closes the port and drops the received text and the work buffer.
+    // Closes the port and drops the received text.
     void close();
-    // Collects what the port received; true when that was something.
+    // Collects what the port received, as far as the received text has room
+    // (the receive ceiling); true when that was something. While the text is
+    // full the bytes wait in the driver, whose flow control then holds the
+    // sender back, and the next collect after a read takes them.
     bool collect();
     // Opens when needed (giving up silently), then writes the bytes; a port
     // that takes nothing for a while ends the write. Returns the bytes written.
@@ -37,7 +41,8 @@ public:
     std::string read(int32_t count);
     std::string readAll();
     void flush();
-    const std::string& lookahead() const { return received_; }
+    std::string lookahead() const { return received_.copy(); }
+    size_t receivedCount() const { return received_.size(); }
     bool isOpen() const { return open_; }
     HANDLE handle() const { return handle_; }
     ObjectInstance* control() const { return control_; }
@@ -52,8 +57,7 @@ private:
     ObjectInstance* control_;  // not held: the control owns this object
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool open_ = false;
-    std::string received_;
-    std::vector<char> work_;
+    ReceiveQueue received_;
     bool dataArrived_ = false;
 };
 
@@ -62,6 +66,10 @@ uint32_t serialBaudRate(int32_t index);
 uint8_t serialByteSize(int32_t bits);
 uint8_t serialParity(int32_t parity);
 uint8_t serialStopBits(int32_t stop);
+
+// How many received bytes a port keeps for the application
+// (ReceiveQueue::kDefaultCeiling; 0 restores it); applies from the next open.
+void setSerialReceiveCeiling(size_t bytes);
 
 // The message loop's step: collect for every Serial control, raising
 // "DataAvailable" on those that received something.

@@ -1,6 +1,7 @@
 #include "io/socket_connection.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "io/device_events.h"
@@ -18,6 +19,7 @@ constexpr long kConnectionEvents = kRead | kWrite | kConnect | kClose;          
 constexpr long kListeningEvents = kRead | kWrite | kAccept | kConnect | kClose;  // 59
 
 UINT connectTimeout = 30000;
+size_t receiveCeiling = ReceiveQueue::kDefaultCeiling;
 
 // Every connection of the process, newest first.
 std::vector<SocketConnection*>& connections() {
@@ -91,6 +93,7 @@ bool SocketConnection::prepare() {
     close();
     dataPending_ = connectedPending_ = sendCompletePending_ = errorPending_ = false;
     connected_ = false;
+    received_.setCeiling(receiveCeiling);
     socket_ = f->socket(2, 1, 0);
     if (socket_ == kNoSocket) {
         fail(kSocketUnavailable);
@@ -153,48 +156,80 @@ void SocketConnection::listen(int32_t port) {
 
 void SocketConnection::write(std::string_view text) {
     sending_.append(text);
-    if (!isOpen() || !connected_ || sending_.empty()) return;
-    int sent = socketFunctions()->send(socket_, sending_.data(), static_cast<int>(sending_.size()), 0);
+    if (!isOpen() || !connected_ || sending_.size() == sendOffset_) return;
+    const size_t unsent = sending_.size() - sendOffset_;
+    int sent = socketFunctions()->send(socket_, sending_.data() + sendOffset_,
+                                       static_cast<int>(std::min<size_t>(unsent, INT_MAX)), 0);
     if (sent == kSocketError) {
         if (socketFunctions()->getLastError() != kWouldBlock) fail(kSocketLost);
         return;  // the write notification flushes the rest
     }
-    sending_.erase(0, static_cast<size_t>(sent));
-    if (sending_.empty()) {
+    sendOffset_ += static_cast<size_t>(sent);
+    if (sendOffset_ == sending_.size()) {
+        sending_.clear();
+        sendOffset_ = 0;
         sendCompletePending_ = true;
         events_ |= kEventSendComplete;
+    } else if (sendOffset_ >= sending_.size() / 2) {
+        // A peer that takes a little at a time costs one move per halving,
+        // not one per send.
+        sending_.erase(0, sendOffset_);
+        sendOffset_ = 0;
     }
 }
 
 void SocketConnection::readFromNetwork() {
     if (!isOpen() || !connected_) return;
     const SocketFunctions* f = socketFunctions();
+    bool arrived = false;
     uint32_t waiting = 0;
-    if (f->ioctlSocket(socket_, kBytesWaiting, &waiting) == kSocketError || waiting == 0) return;
-    std::string block(waiting, '\0');
-    int got = f->recv(socket_, block.data(), static_cast<int>(waiting), 0);
-    if (got == kSocketError) {
-        fail(kSocketReceiveFailed);
-        return;
+    // Take what waits, as far as the queue has room; the rest stays in the
+    // system. Not calling recv also leaves the read notification disarmed
+    // until the application makes room (resumeReading).
+    for (;;) {
+        if (f->ioctlSocket(socket_, kBytesWaiting, &waiting) == kSocketError) waiting = 0;
+        if (waiting == 0 || received_.room() == 0) break;
+        ReceiveQueue::Space into = received_.space(std::min<size_t>(waiting, received_.room()));
+        int got = f->recv(socket_, into.bytes, static_cast<int>(into.size), 0);
+        if (got == kSocketError) {
+            fail(kSocketReceiveFailed);
+            return;
+        }
+        if (got == 0) {  // the peer's orderly close; its notification follows
+            waiting = 0;
+            break;
+        }
+        received_.commit(static_cast<size_t>(got));
+        arrived = true;
     }
-    if (got > 0) {
-        received_.append(block.data(), static_cast<size_t>(got));
+    if (arrived) {
         dataPending_ = true;
         events_ |= kEventDataArrived;
     }
+    readingPaused_ = waiting > 0;
+    // A peer that closed is reported lost once everything it sent is here.
+    if (peerClosed_ && waiting == 0) fail(kSocketLost, true);
+}
+
+void SocketConnection::resumeReading() {
+    if (!readingPaused_ || received_.room() == 0 || !isOpen() || !window_) return;
+    readingPaused_ = false;
+    // The message loop may be waiting for a message: wake it with a read
+    // notification of our own, which takes the next bytes and so re-arms
+    // the system's notification.
+    PostMessageA(window_, kNotification, static_cast<WPARAM>(socket_), MAKELPARAM(kRead, 0));
 }
 
 std::string SocketConnection::read(int32_t count) {
-    int32_t n = std::min<int64_t>(count, static_cast<int64_t>(received_.size()));
-    if (n <= 0) return {};
-    std::string front = received_.substr(0, static_cast<size_t>(n));
-    received_.erase(0, static_cast<size_t>(n));
+    if (count <= 0 || received_.empty()) return {};
+    std::string front = received_.take(static_cast<size_t>(count));
+    resumeReading();
     return front;
 }
 
 std::string SocketConnection::readAll() {
-    std::string all;
-    all.swap(received_);
+    std::string all = received_.takeAll();
+    resumeReading();
     return all;
 }
 
@@ -232,7 +267,9 @@ void SocketConnection::fail(int32_t code, bool keepReceived) {
 
 void SocketConnection::close(bool keepReceived) {
     sending_.clear();
+    sendOffset_ = 0;
     if (!keepReceived) received_.clear();
+    readingPaused_ = peerClosed_ = false;
     if (isOpen()) {
         if (const SocketFunctions* f = socketFunctions()) f->closeSocket(socket_);
         socket_ = kNoSocket;
@@ -301,9 +338,12 @@ void SocketConnection::notify(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case kClose:
-        // What the peer sent before closing stays readable.
+        // What the peer sent before closing stays readable: the loss is
+        // reported once the last of it left the system, which waits for
+        // room in the queue when that is full.
+        peerClosed_ = true;
         readFromNetwork();
-        if (isOpen()) fail(kSocketLost, true);
+        if (isOpen() && !connected_) fail(kSocketLost, true);
         break;
     }
 }
@@ -332,5 +372,7 @@ void pollAllSockets() {
 }
 
 void setSocketConnectTimeout(UINT milliseconds) { connectTimeout = milliseconds; }
+
+void setSocketReceiveCeiling(size_t bytes) { receiveCeiling = bytes ? bytes : ReceiveQueue::kDefaultCeiling; }
 
 }  // namespace rt

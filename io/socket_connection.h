@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/receive_queue.h"
 #include "io/socket_library.h"
 #include "object/object.h"
 
@@ -41,7 +42,9 @@ public:
     // Up to count bytes from the front of the receive buffer.
     std::string read(int32_t count);
     std::string readAll();
-    const std::string& lookahead() const { return received_; }
+    std::string lookahead() const { return received_.copy(); }
+    // Bytes received and not yet read.
+    size_t receivedCount() const { return received_.size(); }
     // Flushes, reads, then raises the pending events in the order Connected,
     // Error, DataAvailable, SendComplete.
     void poll();
@@ -66,13 +69,23 @@ private:
     bool prepare();  // library, previous socket closed, a new socket
     bool openWindow(long events);
     void readFromNetwork();
+    void resumeReading();
     void onAccept();
 
     ObjectInstance* control_;  // not held: the control owns this object
     int32_t lastError_ = 0;
     sockets::SocketHandle socket_ = sockets::kNoSocket;
     sockets::PeerAddress peer_{};
-    std::string received_, sending_;
+    // Received bytes wait here, at most the receive ceiling of them; what the
+    // peer sends beyond stays in the system, whose flow control then holds
+    // the peer back, until the application reads.
+    ReceiveQueue received_;
+    bool readingPaused_ = false;  // full, with bytes left in the system
+    bool peerClosed_ = false;     // the close is reported once those bytes are read
+    // Bytes before sendOffset_ were sent already; they are dropped in one
+    // move once they make up half of the buffer.
+    std::string sending_;
+    size_t sendOffset_ = 0;
     bool dataPending_ = false, connectedPending_ = false, sendCompletePending_ = false, errorPending_ = false;
     bool connected_ = false;
     HWND window_ = nullptr;
@@ -90,5 +103,9 @@ void pollAllSockets();
 
 // How long a pending connect may take (30000 ms); tests shorten it.
 void setSocketConnectTimeout(UINT milliseconds);
+// How many received bytes a connection keeps for the application
+// (ReceiveQueue::kDefaultCeiling; 0 restores it); applies from the next
+// Connect or Listen.
+void setSocketReceiveCeiling(size_t bytes);
 
 }  // namespace rt

@@ -1,5 +1,5 @@
-// Windows Sockets 1.1, loaded by name from "wsock32.dll" at the first Connect
-// or Listen, so that applications without sockets never load it. The records
+// Windows Sockets 1.1, loaded from "wsock32.dll" in the system folder at the
+// first Connect or Listen, so that applications without sockets never load it. The records
 // below are the library's own layouts, declared here because nothing links
 // against the library.
 #pragma once
@@ -56,12 +56,19 @@ struct SocketFunctions {
     int(WINAPI* getSockName)(SocketHandle s, PeerAddress* local, int* length);
 };
 
+inline constexpr char kLibraryName[] = "wsock32.dll";
+
 // The window class of every socket's hidden notification window.
 inline constexpr char kSocketWindowClass[] = "KXSocketClass";
 
+// A library of the system by file name, from the system folder and nowhere
+// else; null when it is not there.
+HMODULE loadSystemLibrary(const char* name);
+
 // Loads the library, looks the functions up, registers the window class with
 // this procedure (one pointer-sized window word) and starts Windows Sockets
-// 1.1. Null when the library or one of its functions is missing.
+// 1.1. Null when the library or one of its functions is missing. Only the
+// system folder's copy of the library is ever loaded.
 const SocketFunctions* loadSocketLibrary(WNDPROC notificationProcedure);
 // The functions once loaded, else null.
 const SocketFunctions* socketFunctions();

@@ -311,6 +311,46 @@ TEST_F(DeviceSerialTest, MegabyteSentWhileTheApplicationIsBusyArrivesWholeAndInO
     serialClose(serial);
 }
 
+TEST_F(DeviceSerialTest, SenderIsHeldAtTheReceiveCeilingUntilTheApplicationReads) {
+    PortPair pair;
+    if (!serialPair(&pair)) GTEST_SKIP() << kNoPair;
+    // A small ceiling, so that the megabyte is many times what the port keeps.
+    constexpr size_t kCeiling = 64 * 1024;
+    rt::setSerialReceiveCeiling(kCeiling);
+    set(L::serial::Port, static_cast<int16_t>(pair.control - 1));
+    set(L::serial::Baud, 12);  // 38400
+    ASSERT_EQ(serialOpen(serial), 1);
+    rt::setSerialReceiveCeiling(0);  // the open port keeps its ceiling
+    FarEnd peer(pair.peer);
+    ASSERT_NE(peer.h, INVALID_HANDLE_VALUE);
+    const std::string bytes = burstBytes();
+    BurstWriter writer{peer.h, &bytes};
+    HANDLE thread = CreateThread(nullptr, 0, &writeBurst, &writer, 0, nullptr);
+
+    // The application reads nothing: the text fills to the ceiling and stops.
+    ASSERT_TRUE(pumpUntil([&] { return device()->receivedCount() >= kCeiling; }, 60000));
+    int turns = 0;
+    pumpUntil([&] { return ++turns == 100; });
+    EXPECT_EQ(device()->receivedCount(), kCeiling);
+    EXPECT_LT(writer.written, bytes.size()) << "the writer was not held back";
+
+    // Then it reads in small pieces; every byte comes, in order.
+    std::string got;
+    pumpUntil(
+        [&] {
+            for (std::string piece; !(piece = take(serialRead(serial, 5000))).empty();) got += piece;
+            return got.size() >= bytes.size();
+        },
+        60000);
+    WaitForSingleObject(thread, 30000);
+    CloseHandle(thread);
+    std::printf("serial flood: %zu of %zu bytes through a %zu byte ceiling; first difference at %zu\n", got.size(),
+                bytes.size(), kCeiling, firstDifference(got, bytes));
+    EXPECT_EQ(got.size(), bytes.size());
+    EXPECT_TRUE(got == bytes) << "first difference at byte " << firstDifference(got, bytes);
+    serialClose(serial);
+}
+
 TEST_F(DeviceSerialTest, MegabyteWrittenByTheApplicationArrivesWholeAndInOrder) {
     PortPair pair;
     if (!serialPair(&pair)) GTEST_SKIP() << kNoPair;

@@ -2,6 +2,12 @@
 // accepting, sending and receiving through the event loop, the events and
 // the error codes.
 #include <winsock2.h>
+#define PSAPI_VERSION 2  // GetProcessMemoryInfo from kernel32
+#include <psapi.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
 
 #include "device_test_support.h"
 #include "io/socket_connection.h"
@@ -214,6 +220,199 @@ TEST_F(DeviceSocketTest, ListeningOnAPortInUseIsErrorOneHundredOne) {
     SocketListen(control);
     EXPECT_EQ(lastError(), rt::kSocketNoConnection);
     ASSERT_TRUE(waitFor(kError));
+}
+
+// ---- a peer that sends more than the application reads ----
+
+// Byte i of a flood: a hash of its position, so that a lost, doubled or
+// reordered stretch of any length shows.
+uint8_t floodByte(uint64_t i) {
+    uint32_t x = static_cast<uint32_t>(i) * 2654435761u;
+    x ^= x >> 15;
+    return static_cast<uint8_t>(x ^ static_cast<uint32_t>(i >> 32));
+}
+
+// Sends total bytes of the flood on its own thread, then closes the connection.
+struct Flood {
+    Peer peer;
+    uint64_t total;
+    std::atomic<uint64_t> sent{0};
+    std::atomic<bool> done{false};
+    std::thread thread;
+    Flood(Peer p, uint64_t bytes) : peer(std::move(p)), total(bytes) {
+        thread = std::thread([this] {
+            std::string block(64 * 1024, '\0');
+            while (sent < total) {
+                size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), total - sent));
+                for (size_t k = 0; k < n; ++k) block[k] = static_cast<char>(floodByte(sent + k));
+                int put = ::send(peer.s, block.data(), static_cast<int>(n), 0);
+                if (put <= 0) break;
+                sent += static_cast<uint64_t>(put);
+            }
+            closesocket(peer.s);
+            peer.s = INVALID_SOCKET;
+            done = true;
+        });
+    }
+    ~Flood() { thread.join(); }
+};
+
+// Private bytes of this process; Wine leaves PrivateUsage 0 and reports them
+// as PagefileUsage.
+int64_t privateBytes() {
+    PROCESS_MEMORY_COUNTERS_EX m{};
+    m.cb = sizeof m;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) return 0;
+    return static_cast<int64_t>(m.PrivateUsage ? m.PrivateUsage : m.PagefileUsage);
+}
+
+// One turn of the real event loop, without waiting for a message: a message
+// of our own keeps the loop's wait from blocking when none is queued (posted
+// always, they would pile up behind the notifications the turn takes instead).
+void turn() {
+    MSG queued;
+    if (!PeekMessageA(&queued, nullptr, 0, 0, PM_NOREMOVE)) PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+    rt::runLoopIteration();
+    rt::clearQuitFlag();
+}
+
+struct SocketFloodTest : DeviceSocketTest {
+    void TearDown() override {
+        rt::setSocketReceiveCeiling(0);  // back to the default
+        DeviceSocketTest::TearDown();
+    }
+    rt::SocketConnection* connection() {
+        return *reinterpret_cast<rt::SocketConnection**>(reinterpret_cast<char*>(control) + L::socket::Connection);
+    }
+    // Takes everything the flood sends through socketRead in pieces of the
+    // given size, checking every byte, until the peer's close is reported.
+    // Returns the bytes taken; *peak is the most private bytes seen.
+    uint64_t drain(uint64_t expected, int32_t piece, int64_t* peak) {
+        uint64_t taken = 0;
+        for (int idle = 0; idle < 20000; ++idle) {
+            turn();
+            for (;;) {
+                rt::Str got = rt::Str::adopt(socketRead(control, piece));
+                std::string_view bytes = got.view();
+                if (bytes.empty()) break;
+                for (size_t k = 0; k < bytes.size(); ++k)
+                    if (static_cast<uint8_t>(bytes[k]) != floodByte(taken + k)) {
+                        ADD_FAILURE() << "byte " << taken + k << " is wrong";
+                        return taken + k;
+                    }
+                taken += bytes.size();
+                idle = 0;
+            }
+            *peak = std::max(*peak, privateBytes());
+            if (lastError() != 0 && connection()->receivedCount() == 0) break;
+            if (idle > 0) MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        }
+        return taken;
+    }
+};
+
+TEST_F(SocketFloodTest, FloodIsHeldAtTheCeilingUntilReadAndArrivesWholeAndInOrder) {
+    constexpr uint64_t kFlood = 512ull * 1024 * 1024;
+    constexpr size_t kCeiling = rt::ReceiveQueue::kDefaultCeiling;
+    // Beyond the queue: 1 MB strings handed to the application, the
+    // allocators' slack and the loop's own needs, far below the flood.
+    constexpr int64_t kAllowance = 24ll * 1024 * 1024;
+    Peer server = Peer::listener();
+    connectTo(server.port());
+    Peer peer = server.accept();
+    ASSERT_TRUE(waitFor(kConnected));
+    const int64_t before = privateBytes();
+    Flood flood(std::move(peer), kFlood);
+
+    // The application reads nothing: the queue fills to its ceiling and stops
+    // there, the rest of the flood waits in the sender.
+    ASSERT_TRUE(pumpUntil([&] { return connection()->receivedCount() >= kCeiling; }, 60000));
+    for (int i = 0; i < 200; ++i) turn();
+    EXPECT_EQ(connection()->receivedCount(), kCeiling);
+    EXPECT_LT(flood.sent.load(), kFlood / 2) << "the sender was not held back";
+    int64_t peak = privateBytes();
+    EXPECT_LT(peak - before, int64_t(kCeiling) + kAllowance);
+
+    // Then it reads everything: reading makes room, the loop takes more.
+    uint64_t taken = drain(kFlood, 1024 * 1024, &peak);
+    EXPECT_EQ(taken, kFlood);
+    EXPECT_TRUE(flood.done.load());
+    EXPECT_EQ(lastError(), rt::kSocketLost) << "the close is reported after the last byte";
+    EXPECT_LT(peak - before, int64_t(kCeiling) + kAllowance) << "peak private bytes over the flood";
+    std::printf("flood: %llu MB through a %zu MB queue, peak private bytes +%lld MB\n",
+                static_cast<unsigned long long>(kFlood >> 20), kCeiling >> 20,
+                static_cast<long long>((peak - before) >> 20));
+}
+
+TEST_F(SocketFloodTest, PeerThatClosesWhileTheQueueIsFullLosesNothing) {
+    // A small queue, so that the system holds most of what the peer sent
+    // when its close arrives.
+    constexpr size_t kCeiling = 4096;
+    constexpr uint64_t kSent = 25 * kCeiling;
+    rt::setSocketReceiveCeiling(kCeiling);
+    Peer server = Peer::listener();
+    connectTo(server.port());
+    Peer peer = server.accept();
+    ASSERT_TRUE(waitFor(kConnected));
+    Flood flood(std::move(peer), kSent);
+    for (int i = 0; i < 5000 && !flood.done; ++i) turn();
+    for (int i = 0; i < 100; ++i) turn();  // the close notification comes meanwhile
+    EXPECT_LE(connection()->receivedCount(), kCeiling);
+    EXPECT_EQ(count(kError), 0) << "reported lost while bytes were still to come";
+
+    int64_t peak = 0;
+    EXPECT_EQ(drain(kSent, 1000, &peak), kSent);
+    EXPECT_EQ(lastError(), rt::kSocketLost);
+    ASSERT_TRUE(waitFor(kError));
+}
+
+// ---- where the library comes from ----
+
+std::string moduleFolder(HMODULE m) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(m, path, MAX_PATH);
+    std::string p(path);
+    return p.substr(0, p.find_last_of('\\'));
+}
+
+bool sameFolder(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+
+TEST(SocketLibraryTest, APlantedCopyInTheCurrentFolderIsNeverLoaded) {
+    char system[MAX_PATH], temp[MAX_PATH], previous[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    GetTempPathA(MAX_PATH, temp);
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    const std::string folder = std::string(temp) + "planted_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    // The plant: another system library under the wanted one's name, in the
+    // current folder, which a search by bare name looks at before the system
+    // folder. Names this process has not loaded yet, so that nothing already
+    // loaded answers instead.
+    const std::string plantedFrom = std::string(system) + "\\version.dll";
+    int tried = 0;
+    for (const char* name : {rt::sockets::kLibraryName, "msvfw32.dll", "avicap32.dll"}) {
+        if (GetModuleHandleA(name)) continue;
+        const std::string plant = folder + "\\" + name;
+        ASSERT_TRUE(CopyFileA(plantedFrom.c_str(), plant.c_str(), FALSE)) << plant;
+        SetCurrentDirectoryA(folder.c_str());
+        HMODULE m = rt::sockets::loadSystemLibrary(name);
+        SetCurrentDirectoryA(previous);
+        ++tried;
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_TRUE(sameFolder(moduleFolder(m), system)) << name << " came from " << moduleFolder(m);
+        EXPECT_FALSE(sameFolder(moduleFolder(m), folder)) << name;
+        FreeLibrary(m);
+        DeleteFileA(plant.c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
+
+    // The sockets' own library, once the tests above loaded it, is the system's.
+    if (rt::sockets::socketFunctions()) {
+        HMODULE sockets = GetModuleHandleA(rt::sockets::kLibraryName);
+        ASSERT_NE(sockets, nullptr);
+        EXPECT_TRUE(sameFolder(moduleFolder(sockets), system)) << moduleFolder(sockets);
+    }
+    if (tried == 0) GTEST_SKIP() << "every candidate library was loaded already";
 }
 
 TEST_F(DeviceSocketTest, NilControlIsIgnored) {
