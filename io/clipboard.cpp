@@ -1,6 +1,7 @@
 #include "io/clipboard.h"
 
 #include <cstring>
+#include <new>
 
 #include "object/builtin_layouts.h"
 
@@ -40,8 +41,15 @@ std::string ClipboardAccess::readText(UINT format) {
     if (!h) return {};
     const char* bytes = static_cast<const char*>(GlobalLock(h));
     if (!bytes) return {};
-    // Never past the block, even when it holds no zero byte.
-    std::string text(bytes, strnlen(bytes, GlobalSize(h)));
+    // Never past the block, even when it holds no zero byte. Another program
+    // decides how large the block is: text more than this process can hold
+    // reads as none.
+    std::string text;
+    try {
+        text.assign(bytes, strnlen(bytes, GlobalSize(h)));
+    } catch (const std::bad_alloc&) {
+        text.clear();
+    }
     GlobalUnlock(h);
     return text;
 }

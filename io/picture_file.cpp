@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 
 #include "runtime/file_object.h"
 #include "object/string_value.h"
@@ -22,29 +24,54 @@ bool hasBmpExtension(const std::string& path) {
     return path.size() >= 4 && nameEqual(std::string_view(path).substr(path.size() - 4), ".bmp");
 }
 
-// GDI reads the colour table and the rows that the information header
-// promises: both must lie inside what was read from the file.
-bool describesBuffers(const BITMAPINFOHEADER& h, uint32_t infoBytes, size_t pixelBytes) {
+// What GDI reads for one DIB, worked out from its information header alone,
+// in 64-bit arithmetic so that no header value can wrap it: the bytes of the
+// header and its colour table (and masks), and the bytes of the rows. Readers
+// compare both with what the file or block really holds before they allocate
+// anything, and allocate exactly these.
+struct DibExtent {
+    uint64_t infoBytes = 0;
+    uint64_t pixelBytes = 0;
+};
+
+bool dibExtent(const BITMAPINFOHEADER& h, DibExtent* extent) {
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 0x10000) return false;
     if (h.biWidth <= 0 || h.biWidth > 0x10000 || h.biHeight == 0 || h.biHeight < -0x10000 || h.biHeight > 0x10000 ||
         h.biPlanes != 1)
         return false;
-    uint64_t colours = h.biClrUsed ? h.biClrUsed : (h.biBitCount <= 8 ? (1u << h.biBitCount) : 0);
-    uint64_t masks = h.biCompression == BI_BITFIELDS ? 12 : 0;
-    if (h.biSize + masks + colours * 4 > infoBytes) return false;
-    uint64_t rows = static_cast<uint64_t>(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
+    const uint64_t rows = static_cast<uint64_t>(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
     switch (h.biCompression) {
     case BI_RGB:
-    case BI_BITFIELDS: {
-        if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 &&
-            h.biBitCount != 32)
-            return false;
-        uint64_t stride = (uint64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4;
-        return stride * rows <= pixelBytes;
-    }
+    case BI_BITFIELDS:
+        switch (h.biBitCount) {
+        case 1: case 4: case 8: case 16: case 24: case 32: break;
+        default: return false;
+        }
+        extent->pixelBytes = (uint64_t(h.biWidth) * h.biBitCount + 31) / 32 * 4 * rows;
+        break;
+    // Run-length rows have no fixed size: the header says how many bytes they take.
     case BI_RLE8:
-    case BI_RLE4: return h.biSizeImage != 0 && h.biSizeImage <= pixelBytes;
+        if (h.biBitCount != 8 || h.biSizeImage == 0) return false;
+        extent->pixelBytes = h.biSizeImage;
+        break;
+    case BI_RLE4:
+        if (h.biBitCount != 4 || h.biSizeImage == 0) return false;
+        extent->pixelBytes = h.biSizeImage;
+        break;
     default: return false;
     }
+    const uint64_t colours = h.biClrUsed ? h.biClrUsed : (h.biBitCount <= 8 ? (1u << h.biBitCount) : 0);
+    const uint64_t masks = h.biCompression == BI_BITFIELDS ? 12 : 0;
+    extent->infoBytes = h.biSize + masks + colours * 4;
+    return true;
+}
+
+// A buffer of exactly count bytes, or null when the process cannot have it:
+// a size that passed every check may still be more than a 32-bit process can
+// find in one piece, and that is a picture that does not open, not an end.
+std::unique_ptr<uint8_t[]> allocate(uint64_t count) {
+    if (count == 0 || count > SIZE_MAX) return nullptr;
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(count)]);
 }
 
 ObjectInstance* pictureFromDib(const BITMAPINFOHEADER& info, const void* pixels);
@@ -54,25 +81,34 @@ ObjectInstance* readBmp(const std::string& path) {
     if (!file.openReadOnly(path)) return nullptr;
     uint8_t header[kFileHeaderSize];
     if (!file.readAt(0, header, sizeof header) || header[0] != 'B' || header[1] != 'M') return nullptr;
-    uint32_t fileSize = littleEndian32(header + 2);
-    uint32_t pixelOffset = littleEndian32(header + 10);
-    int64_t actual = file.length();
+    const uint32_t fileSize = littleEndian32(header + 2);
+    const uint32_t pixelOffset = littleEndian32(header + 10);
+    const int64_t actual = file.length();
     // The header's numbers decide what is read; they must describe this file.
     if (pixelOffset < kFileHeaderSize + sizeof(BITMAPINFOHEADER) || fileSize <= pixelOffset || actual < 0 ||
         fileSize > static_cast<uint64_t>(actual))
         return nullptr;
-    // The bitmap information is read from just after the file header; n bytes
-    // as the header's pixel offset says cover it and its colour table.
-    std::vector<uint8_t> info(pixelOffset);
-    uint32_t got = 0;
-    if (!file.seek(kFileHeaderSize) || !file.read(info.data(), pixelOffset, &got)) return nullptr;
-    auto* bih = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
-    if (got < sizeof(BITMAPINFOHEADER) || bih->biSize < sizeof(BITMAPINFOHEADER)) return nullptr;
-    std::vector<uint8_t> pixels(fileSize - pixelOffset);
-    if (!file.readAt(pixelOffset, pixels.data(), static_cast<uint32_t>(pixels.size()))) return nullptr;
-    if (!describesBuffers(*bih, got, pixels.size())) return nullptr;
+    BITMAPINFOHEADER h;
+    if (!file.readAt(kFileHeaderSize, &h, sizeof h)) return nullptr;
+    DibExtent extent;
+    if (!dibExtent(h, &extent)) return nullptr;
+    // The bitmap information starts after the file header and may run up to
+    // pixelOffset bytes (the colour table's last entries sharing bytes with
+    // the first row, as some writers leave it); the rows start at the pixel
+    // offset and end within the header's file size.
+    if (extent.infoBytes > pixelOffset || kFileHeaderSize + extent.infoBytes > static_cast<uint64_t>(actual) ||
+        extent.pixelBytes > fileSize - pixelOffset)
+        return nullptr;
+    // Aligned: GDI reads the information header in place.
+    std::unique_ptr<uint8_t[]> info = allocate(extent.infoBytes);
+    std::unique_ptr<uint8_t[]> pixels = allocate(extent.pixelBytes);
+    if (!info || !pixels) return nullptr;
+    if (!file.readAt(kFileHeaderSize, info.get(), static_cast<uint32_t>(extent.infoBytes)) ||
+        !file.readAt(pixelOffset, pixels.get(), static_cast<uint32_t>(extent.pixelBytes)))
+        return nullptr;
+    memcpy(info.get(), &h, sizeof h);  // the header that was checked, whatever the file says now
     file.close();
-    return pictureFromDib(*bih, pixels.data());
+    return pictureFromDib(*reinterpret_cast<const BITMAPINFOHEADER*>(info.get()), pixels.get());
 }
 
 ObjectInstance* pictureFromDib(const BITMAPINFOHEADER& info, const void* pixels) {
@@ -88,17 +124,20 @@ ObjectInstance* pictureFromDib(const BITMAPINFOHEADER& info, const void* pixels)
 
 ObjectInstance* pictureFromPackedDib(const uint8_t* data, size_t size) {
     if (!data || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+    BITMAPINFOHEADER h;
+    memcpy(&h, data, sizeof h);
+    DibExtent extent;
+    if (!dibExtent(h, &extent)) return nullptr;
+    // The colour table (and masks) sit between the header and the rows; only
+    // what the header describes is copied, however large the block is.
+    const uint64_t needed = extent.infoBytes + extent.pixelBytes;
+    if (needed > size) return nullptr;
     // Aligned copy: the information header is read in place by GDI.
-    std::vector<uint8_t> copy(data, data + size);
-    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(copy.data());
-    if (h->biSize < sizeof(BITMAPINFOHEADER) || h->biSize > size) return nullptr;
-    // The colour table (and masks) sit between the header and the rows.
-    uint64_t colours = h->biClrUsed ? h->biClrUsed : (h->biBitCount <= 8 ? (1u << h->biBitCount) : 0);
-    uint64_t infoBytes = h->biSize + (h->biCompression == BI_BITFIELDS ? 12 : 0) + colours * 4;
-    if (infoBytes > size) return nullptr;
-    auto info = static_cast<uint32_t>(infoBytes);
-    if (!describesBuffers(*h, info, size - info)) return nullptr;
-    return pictureFromDib(*h, copy.data() + info);
+    std::unique_ptr<uint8_t[]> copy = allocate(needed);
+    if (!copy) return nullptr;
+    memcpy(copy.get(), data, static_cast<size_t>(needed));
+    memcpy(copy.get(), &h, sizeof h);  // the header that was checked
+    return pictureFromDib(*reinterpret_cast<const BITMAPINFOHEADER*>(copy.get()), copy.get() + extent.infoBytes);
 }
 
 ObjectInstance* openPictureFile(const std::string& path) {
