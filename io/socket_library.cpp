@@ -1,5 +1,6 @@
 #include "io/socket_library.h"
 
+#include "runtime/library_loading.h"
 #include "runtime/runtime_instance.h"
 
 namespace rt::sockets {
@@ -17,28 +18,9 @@ bool lookUp(F& slot, const char* name) {
 
 }  // namespace
 
-// A bare name would be searched for in the application's folder and the
-// current directory first, where anyone who can write a file could plant a
-// library of their own: system libraries are only ever taken from the
-// system folder.
-HMODULE loadSystemLibrary(const char* name) {
-    // Systems that know the safe search flags (and Wine) take them directly;
-    // the flag also keeps the library's own imports in the system folder.
-    constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-    if (HMODULE m = LoadLibraryExA(name, nullptr, kSearchSystem32)) return m;
-    // Older systems refuse the flag: the full path, its imports looked for
-    // beside it.
-    char path[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length + 1 + lstrlenA(name) >= MAX_PATH) return nullptr;
-    path[length] = '\\';
-    lstrcpyA(path + length + 1, name);
-    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
 const SocketFunctions* loadSocketLibrary(WNDPROC notificationProcedure) {
     if (loaded) return &functions;
-    if (!library) library = loadSystemLibrary(kLibraryName);
+    if (!library) library = loadSystemLibrary(kLibraryName);  // never a copy planted elsewhere
     if (!library) return nullptr;
     functions = SocketFunctions{};
     bool all = lookUp(functions.startup, "WSAStartup") && lookUp(functions.cleanup, "WSACleanup") &&
@@ -66,5 +48,7 @@ const SocketFunctions* loadSocketLibrary(WNDPROC notificationProcedure) {
 }
 
 const SocketFunctions* socketFunctions() { return loaded ? &functions : nullptr; }
+
+HMODULE socketLibraryModule() { return library; }
 
 }  // namespace rt::sockets

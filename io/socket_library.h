@@ -61,10 +61,6 @@ inline constexpr char kLibraryName[] = "wsock32.dll";
 // The window class of every socket's hidden notification window.
 inline constexpr char kSocketWindowClass[] = "KXSocketClass";
 
-// A library of the system by file name, from the system folder and nowhere
-// else; null when it is not there.
-HMODULE loadSystemLibrary(const char* name);
-
 // Loads the library, looks the functions up, registers the window class with
 // this procedure (one pointer-sized window word) and starts Windows Sockets
 // 1.1. Null when the library or one of its functions is missing. Only the
@@ -72,5 +68,7 @@ HMODULE loadSystemLibrary(const char* name);
 const SocketFunctions* loadSocketLibrary(WNDPROC notificationProcedure);
 // The functions once loaded, else null.
 const SocketFunctions* socketFunctions();
+// The library once loaded, else null.
+HMODULE socketLibraryModule();
 
 }  // namespace rt::sockets

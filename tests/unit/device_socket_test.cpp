@@ -120,6 +120,56 @@ struct DeviceSocketTest : ::testing::Test {
     ObjectInstance* control = nullptr;
 };
 
+std::string moduleFolder(HMODULE m) {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(m, path, MAX_PATH);
+    std::string p(path);
+    return p.substr(0, p.find_last_of('\\'));
+}
+
+// First in this file, so that the library is loaded here: copies planted in
+// the program's folder and in the current one (another system library under
+// its name, which a search by bare name looks at, the program's folder even
+// before the system folder) are never taken.
+TEST_F(DeviceSocketTest, LibraryComesFromTheSystemFolderNeverFromAPlant) {
+    char system[MAX_PATH], temp[MAX_PATH], previous[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    GetTempPathA(MAX_PATH, temp);
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    const bool loadedAlready = rt::sockets::socketFunctions() != nullptr;
+    const std::string current = std::string(temp) + "planted_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(current.c_str(), nullptr);
+    const std::string plants[] = {moduleFolder(GetModuleHandleA(nullptr)) + "\\" + rt::sockets::kLibraryName,
+                                  current + "\\" + rt::sockets::kLibraryName};
+    for (const std::string& plant : plants)
+        ASSERT_TRUE(CopyFileA((std::string(system) + "\\version.dll").c_str(), plant.c_str(), FALSE)) << plant;
+    // Wine prefers its own copy of a system library to one found elsewhere;
+    // for this test it prefers the found one, as Windows does, so that a
+    // search by bare name would really take a plant.
+    HKEY overrides = nullptr;
+    RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\DllOverrides", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &overrides, nullptr);
+    if (overrides) RegSetValueExA(overrides, "wsock32", 0, REG_SZ, reinterpret_cast<const BYTE*>("native,builtin"), 15);
+    Peer server = Peer::listener();
+    SetCurrentDirectoryA(current.c_str());
+    connectTo(server.port());
+    SetCurrentDirectoryA(previous);
+    if (overrides) {
+        RegDeleteValueA(overrides, "wsock32");
+        RegCloseKey(overrides);
+    }
+    // The library is loaded (or not) by now: the plants go before anything can fail.
+    for (const std::string& plant : plants) DeleteFileA(plant.c_str());
+    RemoveDirectoryA(current.c_str());
+    Peer peer = server.accept();
+    EXPECT_TRUE(waitFor(kConnected));
+    EXPECT_EQ(lastError(), 0);
+    ASSERT_NE(rt::sockets::socketLibraryModule(), nullptr);
+    EXPECT_EQ(lstrcmpiA(moduleFolder(rt::sockets::socketLibraryModule()).c_str(), system), 0)
+        << moduleFolder(rt::sockets::socketLibraryModule());
+    if (loadedAlready) GTEST_SKIP() << "an earlier test loaded the library: the plants were not tried";
+}
+
 TEST_F(DeviceSocketTest, ConnectsSendsAndReceivesThroughTheEventLoop) {
     Peer server = Peer::listener();
     connectTo(server.port());
@@ -364,55 +414,6 @@ TEST_F(SocketFloodTest, PeerThatClosesWhileTheQueueIsFullLosesNothing) {
     EXPECT_EQ(drain(kSent, 1000, &peak), kSent);
     EXPECT_EQ(lastError(), rt::kSocketLost);
     ASSERT_TRUE(waitFor(kError));
-}
-
-// ---- where the library comes from ----
-
-std::string moduleFolder(HMODULE m) {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(m, path, MAX_PATH);
-    std::string p(path);
-    return p.substr(0, p.find_last_of('\\'));
-}
-
-bool sameFolder(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
-
-TEST(SocketLibraryTest, APlantedCopyInTheCurrentFolderIsNeverLoaded) {
-    char system[MAX_PATH], temp[MAX_PATH], previous[MAX_PATH];
-    GetSystemDirectoryA(system, MAX_PATH);
-    GetTempPathA(MAX_PATH, temp);
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    const std::string folder = std::string(temp) + "planted_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    // The plant: another system library under the wanted one's name, in the
-    // current folder, which a search by bare name looks at before the system
-    // folder. Names this process has not loaded yet, so that nothing already
-    // loaded answers instead.
-    const std::string plantedFrom = std::string(system) + "\\version.dll";
-    int tried = 0;
-    for (const char* name : {rt::sockets::kLibraryName, "msvfw32.dll", "avicap32.dll"}) {
-        if (GetModuleHandleA(name)) continue;
-        const std::string plant = folder + "\\" + name;
-        ASSERT_TRUE(CopyFileA(plantedFrom.c_str(), plant.c_str(), FALSE)) << plant;
-        SetCurrentDirectoryA(folder.c_str());
-        HMODULE m = rt::sockets::loadSystemLibrary(name);
-        SetCurrentDirectoryA(previous);
-        ++tried;
-        ASSERT_NE(m, nullptr) << name;
-        EXPECT_TRUE(sameFolder(moduleFolder(m), system)) << name << " came from " << moduleFolder(m);
-        EXPECT_FALSE(sameFolder(moduleFolder(m), folder)) << name;
-        FreeLibrary(m);
-        DeleteFileA(plant.c_str());
-    }
-    RemoveDirectoryA(folder.c_str());
-
-    // The sockets' own library, once the tests above loaded it, is the system's.
-    if (rt::sockets::socketFunctions()) {
-        HMODULE sockets = GetModuleHandleA(rt::sockets::kLibraryName);
-        ASSERT_NE(sockets, nullptr);
-        EXPECT_TRUE(sameFolder(moduleFolder(sockets), system)) << moduleFolder(sockets);
-    }
-    if (tried == 0) GTEST_SKIP() << "every candidate library was loaded already";
 }
 
 TEST_F(DeviceSocketTest, NilControlIsIgnored) {
