@@ -58,7 +58,7 @@ void engClose(void* db) { delete static_cast<BuiltinDatabase*>(db); }
 // Table names in "sys$tables" key order: by name with a-z folded.
 ObjectInstance* engTableSchema(void* db) {
     std::vector<std::string> names;
-    for (const auto& t : engineOf(db).tables().all()) names.push_back(t.name);
+    for (const auto& t : engineOf(db).currentTables().all()) names.push_back(t.name);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
             return keyUpper(uint8_t(x)) < keyUpper(uint8_t(y));
@@ -70,7 +70,7 @@ ObjectInstance* engTableSchema(void* db) {
 }
 
 ObjectInstance* engFieldSchema(void* db, StringValue* table) {
-    const TableSchema* t = engineOf(db).tables().find(strView(table));
+    const TableSchema* t = engineOf(db).currentTables().find(strView(table));
     if (!t) return nullptr;
     auto rows = std::make_unique<MemoryRows>(std::vector<std::string>{"ColumnName", "FieldType", "IsPrimary", "AllowNull"});
     for (const auto& c : t->columns) {

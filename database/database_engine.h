@@ -3,7 +3,12 @@
 //
 // Parse errors (codes 200 to 208) come back from execute and select for the
 // Database object to show as its own error; storage and table failures leave
-// the engine's last error (codes 2000 to 2006).
+// the engine's last error (codes 2000 to 2008).
+//
+// Every operation holds the file (page_store.h) while it runs, and a cursor
+// it hands out holds it until the cursor reaches its end or is closed; when
+// another program committed in between, what the catalog and the schema
+// cache found in pages is read again first.
 #pragma once
 
 #include <memory>
@@ -37,8 +42,10 @@ public:
                      const std::vector<uint8_t>& primaryKey);
     bool addColumn(const std::string& table, const ColumnDefinition& column);
     bool insertRecord(const std::string& table, const std::vector<NamedText>& values);
-    std::unique_ptr<TableCursor> openTableCursor(const std::string& table, const std::vector<std::string>& columns,
-                                                 const Condition* condition);
+    std::unique_ptr<RowCursor> openTableCursor(const std::string& table, const std::vector<std::string>& columns,
+                                               const Condition* condition);
+    // The schema cache as the file has it now (another program may have added tables).
+    Tables& currentTables();
     // The executor's view of the engine: table cursors and "*" column order.
     std::unique_ptr<RowCursor> openTable(const std::string& table, const std::vector<std::string>& columns,
                                          const Condition* condition) override;
@@ -61,14 +68,18 @@ public:
     PageStore& store() { return store_; }
 
 private:
+    class Access;
+    class HeldRows;
+    std::unique_ptr<RowCursor> held(std::unique_ptr<RowCursor> rows);
     bool checkDamage();
     void reportStoreTrouble() {
-        if (store_.damaged() || store_.ioFailed()) checkDamage();
+        if (store_.damaged() || store_.ioFailed() || store_.busy()) checkDamage();
     }
     SqlError runUpdate(const Statement& s);
     SqlError runDelete(const Statement& s);
 
     PageStore store_;
+    bool schemaStale_ = false;  // the schema cache must be read again
     Catalog catalog_;
     EngineError error_;
     LongValues longValues_;

@@ -90,6 +90,13 @@ std::vector<CachedPage*> PageCache::dirtyPages() const {
     return pages;
 }
 
+bool PageCache::anyPinned() const {
+    for (const List& list : lists_)
+        for (CachedPage* p = list.oldest; p; p = p->newer)
+            if (p->pins > 0) return true;
+    return false;
+}
+
 void PageCache::grow() {
     std::vector<CachedPage*> chains(chains_.size() * 4, nullptr);
     for (CachedPage* head : chains_) {

@@ -72,6 +72,7 @@ public:
     void setDirty(CachedPage* page, bool dirty);
     // The dirty pages, in no particular order.
     std::vector<CachedPage*> dirtyPages() const;
+    bool anyPinned() const;
     void clear();
 
 private:

@@ -18,6 +18,13 @@ constexpr uint32_t kChainEnd = 0xFFFFFFFF;
 // Header fields (byte offsets in the file).
 constexpr uint32_t kHdrMagic = 0, kHdrVersion = 4, kHdrTransaction = 8, kHdrTransactionOpen = 12,
                    kHdrNextRowId = 16, kHdrCatalogRoot = 20;
+// Two words of the header's zero area that every commit of this engine moves,
+// so that another program sharing the file sees its cached pages (and its
+// schema) went stale; readers of the format that know nothing of them leave
+// them alone.
+constexpr uint32_t kHdrChangeCounter = 24, kHdrSchemaCounter = 28;
+// The header bytes whose change means another program changed the file.
+constexpr uint32_t kHdrWatchedFrom = 8, kHdrWatchedTo = 32;
 
 // Page header fields.
 constexpr uint32_t kPgKind = 0, kPgNumber = 4, kPgTransaction = 8, kPgChainNext = 12, kPgUsed = 16;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "database/lock_lease.h"
+
 namespace rt::db {
 
 namespace {
@@ -27,12 +29,25 @@ size_t PageStore::defaultCachePages() {
 
 bool PageStore::create(const std::string& path) {
     close();
-    if (!file_.create(path)) return false;
+    // An existing file is emptied only once nobody else is using it: opened
+    // without truncating, locked, then cut.
+    const bool existed = fileExists(path);
+    if (existed ? !file_.openReadWrite(path) : !file_.create(path)) return false;
     path_ = path;
-    uint8_t header[kHeaderSize] = {};
-    putU32(header + kHdrMagic, kMagic);
-    putU32(header + kHdrVersion, kFormatVersion);
-    if (!file_.writeAt(0, header, kHeaderSize)) {
+    const uint32_t wait = FileLocks::busyTimeout();
+    if (locks_.lockReserved(wait) != FileLocks::Result::Ok || !locks_.lockExclusive(wait)) {
+        busy_ = true;
+        locks_.unlockAll();
+        file_.close();
+        return false;
+    }
+    std::memset(header_, 0, sizeof header_);
+    putU32(header_ + kHdrMagic, kMagic);
+    putU32(header_ + kHdrVersion, kFormatVersion);
+    if ((existed && (!file_.setLength(0) || (fileExists(RollbackJournal::pathFor(path)) &&
+                                             !deleteFile(RollbackJournal::pathFor(path))))) ||
+        !file_.writeAt(0, header_, kHeaderSize)) {
+        locks_.unlockAll();
         file_.close();
         return false;
     }
@@ -42,6 +57,7 @@ bool PageStore::create(const std::string& path) {
     chainHead_ = kChainEnd;
     nextRowId_ = storedNextRowId_ = 1;
     catalogRoot_ = 0;
+    sharedSince_ = GetTickCount();
     CachedPage* root = allocate(kCatalogLeafPage);
     if (!root) {
         close();
@@ -54,52 +70,220 @@ bool PageStore::open(const std::string& path) {
     close();
     if (!file_.openReadWriteOrReadOnly(path)) return false;
     path_ = path;
-    uint8_t header[kHeaderSize];
-    bool ok = file_.readAt(0, header, kHeaderSize) && getU32(header + kHdrMagic) == kMagic &&
-              getU32(header + kHdrVersion) == kFormatVersion;
-    if (ok) {
-        bool flagSet = getU32(header + kHdrTransactionOpen) != 0;
-        ok = RollbackJournal::recover(file_, path, flagSet) && file_.readAt(0, header, kHeaderSize) &&
-             getU32(header + kHdrTransactionOpen) == 0;
-    }
-    int64_t length = ok ? file_.length() : -1;
-    // A file cut inside a page, or too short for its catalog, is not a database.
-    ok = ok && length >= kHeaderSize + kPageSize && (length - kHeaderSize) % kPageSize == 0;
-    if (ok) {
-        pageCount_ = static_cast<uint32_t>((length - kHeaderSize) / kPageSize);
-        transaction_ = getU32(header + kHdrTransaction) + 1;
-        nextRowId_ = storedNextRowId_ = getU32(header + kHdrNextRowId);
-        catalogRoot_ = getU32(header + kHdrCatalogRoot);
-        ok = catalogRoot_ < pageCount_;
-    }
-    if (!ok) {
+    transactionOpen_ = false;
+    chainHead_ = kChainEnd;
+    transaction_ = 1;
+    nextRowId_ = storedNextRowId_ = 1;
+    // Nothing seen yet: the first check takes every number from the header.
+    std::memset(header_, 0, sizeof header_);
+    putU32(header_ + kHdrTransactionOpen, 0xFFFFFFFF);
+    Start s = takeSharedAndCheck();
+    if (s == Start::Busy || s == Start::Failed || catalogRoot_ >= pageCount_) {
+        locks_.unlockAll();
         file_.close();
         return false;
     }
-    transactionOpen_ = false;
-    chainHead_ = kChainEnd;
+    lingerShared();
     return true;
+}
+
+void PageStore::lingerShared() {
+    if (holds_ == 0 && !watched_ && !closing_ && locks_.level() == FileLocks::Shared) {
+        watched_ = true;
+        LockLease::watch(this);
+    }
 }
 
 void PageStore::close() {
     if (!file_.isOpen()) return;
+    // Off the lease thread's list for good before anything else changes.
+    closing_ = true;
+    if (watched_) LockLease::forget(this);
+    watched_ = false;
     if (transactionOpen_) commit();
-    if (!file_.isReadOnly() && !everDamaged_ && nextRowId_ != storedNextRowId_ && !transactionOpen_) {
+    if (transactionOpen_) rollback();  // the commit failed: leave the file as it was
+    if (!file_.isReadOnly() && !everDamaged_ && nextRowId_ != storedNextRowId_ && !transactionOpen_ &&
+        locks_.lockReserved(0) == FileLocks::Result::Ok && locks_.lockExclusive(0)) {
+        // Row ids given out by transactions rolled back are not given out again.
         uint32_t id = nextRowId_;
         writeHeaderWords(kHdrNextRowId, &id, 1);
         file_.flush();
     }
-    if (transactionOpen_) rollback();  // the commit failed: leave the file as it was
     // A transaction that could be neither committed nor rolled back keeps its
-    // journal: the next open plays it back.
-    if (transactionOpen_) journal_.abandon();
+    // journal: the next program to take the file plays it back.
+    if (transactionOpen_ && fileTouched_) journal_.abandon();
     else journal_.finish();
-    damaged_ = everDamaged_ = ioFailed_ = flagUnsure_ = false;
-    transactionOpen_ = false;
+    locks_.unlockAll();
+    damaged_ = everDamaged_ = ioFailed_ = flagUnsure_ = busy_ = false;
+    transactionOpen_ = fileTouched_ = schemaChanged_ = false;
+    holds_ = 0;
     cache_.clear();
     dropDeletedBelow_.clear();
     inOrder_.clear();
     file_.close();
+    closing_ = false;
+}
+
+PageStore::Start PageStore::takeSharedAndCheck() {
+    if (!locks_.lockShared(FileLocks::busyTimeout())) {
+        busy_ = true;
+        return Start::Busy;
+    }
+    sharedSince_ = GetTickCount();
+    uint8_t header[kHeaderSize];
+    bool recovered = false;
+    for (;;) {
+        if (!file_.readAt(0, header, kHeaderSize)) {
+            ioFailure();
+            locks_.unlockAll();
+            return Start::Failed;
+        }
+        if (getU32(header + kHdrMagic) != kMagic || getU32(header + kHdrVersion) != kFormatVersion) {
+            noteDamage();
+            locks_.unlockAll();
+            return Start::Failed;
+        }
+        // Under the shared lock nobody is writing the file: a set open flag is
+        // a writer that died half way through its commit.
+        if (getU32(header + kHdrTransactionOpen) == 0) break;
+        if (recovered || !recoverCrashedWriter()) {
+            if (!busy_) ioFailure();
+            locks_.unlockAll();
+            return busy_ ? Start::Busy : Start::Failed;
+        }
+        recovered = true;
+    }
+    const int64_t length = file_.size();
+    const bool same = !recovered && length == int64_t(kHeaderSize) + int64_t(pageCount_) * kPageSize &&
+                      std::memcmp(header + kHdrWatchedFrom, header_ + kHdrWatchedFrom,
+                                  kHdrWatchedTo - kHdrWatchedFrom) == 0;
+    if (same) return Start::Fresh;
+    // A file cut inside a page, or too short for its catalog, is not a database.
+    if (length < int64_t(kHeaderSize) + kPageSize || (length - kHeaderSize) % kPageSize != 0) {
+        noteDamage();
+        locks_.unlockAll();
+        return Start::Failed;
+    }
+    const bool schema = recovered || getU32(header + kHdrSchemaCounter) != getU32(header_ + kHdrSchemaCounter) ||
+                        getU32(header + kHdrCatalogRoot) != getU32(header_ + kHdrCatalogRoot) ||
+                        getU32(header_ + kHdrTransactionOpen) != 0;
+    pageCount_ = static_cast<uint32_t>((length - kHeaderSize) / kPageSize);
+    refreshFrom(header);
+    return schema ? Start::SchemaChanged : Start::PagesChanged;
+}
+
+void PageStore::refreshFrom(const uint8_t* header) {
+    // Only between transactions, with no cursor open: no page is changed or pinned.
+    std::memcpy(header_, header, kHeaderSize);
+    cache_.clear();
+    dropDeletedBelow_.clear();
+    inOrder_.clear();
+    // Stamps must stay above every stamp another program has committed, or a
+    // rollback here could bring back what it deleted.
+    uint32_t stored = getU32(header + kHdrTransaction);
+    if (stored + 1 > transaction_) transaction_ = stored + 1;
+    storedNextRowId_ = getU32(header + kHdrNextRowId);
+    if (storedNextRowId_ > nextRowId_) nextRowId_ = storedNextRowId_;
+    catalogRoot_ = getU32(header + kHdrCatalogRoot);
+}
+
+bool PageStore::recoverCrashedWriter() {
+    if (file_.isReadOnly()) return false;
+    // The exclusive lock makes sure the writer is really gone (a live one holds RESERVED).
+    const uint32_t wait = FileLocks::busyTimeout();
+    FileLocks::Result r = locks_.lockReserved(wait);
+    if (r != FileLocks::Result::Ok) return lockBusy();
+    if (!locks_.lockExclusive(wait)) {
+        locks_.downgradeToShared();
+        return lockBusy();
+    }
+    uint8_t flag[4];
+    bool ok = file_.readAt(kHdrTransactionOpen, flag, 4);
+    if (ok && getU32(flag) != 0) ok = RollbackJournal::recover(file_, path_);
+    locks_.downgradeToShared();
+    return ok;
+}
+
+PageStore::Start PageStore::beginRead() {
+    std::lock_guard<std::mutex> g(guard_);
+    if (!file_.isOpen()) return Start::Failed;
+    if (holds_ > 0 || transactionOpen_ || locks_.level() >= FileLocks::Reserved) {
+        ++holds_;
+        return Start::Fresh;
+    }
+    if (locks_.level() == FileLocks::Shared) {
+        if (GetTickCount() - sharedSince_ < kLeaseMs) {
+            ++holds_;
+            return Start::Fresh;
+        }
+        // The lease is over: let a writer that waits for it in.
+        locks_.unlockAll();
+    }
+    Start s = takeSharedAndCheck();
+    if (s != Start::Busy && s != Start::Failed) ++holds_;
+    return s;
+}
+
+PageStore::Start PageStore::beginWrite() {
+    std::lock_guard<std::mutex> g(guard_);
+    if (!file_.isOpen()) return Start::Failed;
+    if (transactionOpen_ || locks_.level() >= FileLocks::Reserved) {
+        ++holds_;
+        return Start::Fresh;
+    }
+    if (holds_ > 0) {
+        // Cursors of this store are open: their pages must stay as they are,
+        // so the shared lock stays and RESERVED is waited for on top of it.
+        FileLocks::Result r = locks_.lockReserved(FileLocks::busyTimeout());
+        if (r != FileLocks::Result::Ok) return busy_ = true, Start::Busy;
+        ++holds_;
+        return Start::Fresh;
+    }
+    if (locks_.level() == FileLocks::Shared && GetTickCount() - sharedSince_ < kLeaseMs &&
+        locks_.lockReserved(0) == FileLocks::Result::Ok) {
+        ++holds_;
+        return Start::Fresh;
+    }
+    // Another writer may be at work: wait for it holding nothing it could wait for.
+    locks_.unlockAll();
+    if (locks_.lockReserved(FileLocks::busyTimeout()) != FileLocks::Result::Ok) {
+        locks_.unlockAll();
+        busy_ = true;
+        return Start::Busy;
+    }
+    Start s = takeSharedAndCheck();
+    if (s == Start::Busy || s == Start::Failed) {
+        locks_.unlockAll();
+        return s;
+    }
+    ++holds_;
+    return s;
+}
+
+void PageStore::addHold() {
+    std::lock_guard<std::mutex> g(guard_);
+    ++holds_;
+}
+
+void PageStore::endRead() {
+    std::lock_guard<std::mutex> g(guard_);
+    if (holds_ > 0) --holds_;
+    if (holds_ > 0 || transactionOpen_ || !file_.isOpen()) return;
+    // A write statement that changed nothing lets the next writer in at once.
+    if (locks_.level() == FileLocks::Reserved) locks_.downgradeToShared();
+    lingerShared();
+}
+
+bool PageStore::releaseIdleLock() {
+    std::unique_lock<std::mutex> g(guard_, std::try_to_lock);
+    if (!g.owns_lock()) return false;
+    if (holds_ > 0 || transactionOpen_ || locks_.level() > FileLocks::Shared) return false;
+    if (locks_.level() == FileLocks::Shared) {
+        if (GetTickCount() - sharedSince_ < kLeaseMs) return false;
+        locks_.unlockAll();
+    }
+    watched_ = false;
+    return true;
 }
 
 bool PageStore::validate(const CachedPage& page) const {
@@ -212,24 +396,28 @@ CachedPage* PageStore::allocate(uint32_t kind) {
 }
 
 bool PageStore::writeHeaderWords(uint32_t offset, const uint32_t* words, int count) {
-    uint8_t bytes[16];
+    uint8_t bytes[20];
     for (int i = 0; i < count; ++i) putU32(bytes + 4 * i, words[i]);
-    return file_.writeAt(offset, bytes, 4 * count);
+    if (!file_.writeAt(offset, bytes, 4 * count)) return false;
+    std::memcpy(header_ + offset, bytes, 4 * count);
+    return true;
 }
 
 bool PageStore::beginTransaction() {
     if (file_.isReadOnly() || everDamaged_) return false;
     if (transaction_ > 0xFFFFFF) return false;  // stamps keep 24 bits
+    std::lock_guard<std::mutex> g(guard_);
+    if (locks_.level() < FileLocks::Reserved &&
+        locks_.lockReserved(FileLocks::busyTimeout()) != FileLocks::Result::Ok)
+        return lockBusy();
+    // The header is the one last checked under the shared lock: the file
+    // holds nothing of this transaction until its pages are first written.
     uint8_t header[kHeaderSize];
-    if (!file_.readAt(0, header, kHeaderSize) || !journal_.begin(path_, header, pageCount_)) return ioFailure();
-    uint32_t words[3] = {transaction_, 1, nextRowId_};
-    if (!writeHeaderWords(kHdrTransaction, words, 3) || !file_.flush()) {
-        // Nothing was overwritten: with the flag set and no journal, the next
-        // open simply clears the flag.
-        journal_.finish();
-        return ioFailure();
-    }
+    std::memcpy(header, header_, kHeaderSize);
+    putU32(header + kHdrTransactionOpen, 0);
+    if (!journal_.begin(path_, header, pageCount_)) return ioFailure();
     transactionOpen_ = true;
+    fileTouched_ = schemaChanged_ = false;
     chainHead_ = kChainEnd;
     return true;
 }
@@ -253,14 +441,17 @@ void PageStore::stamp(uint8_t* entry, uint8_t state) const {
 }
 
 bool PageStore::setCatalogRoot(uint32_t root) {
+    // Reaches the file with the commit's header.
     if (everDamaged_ || (!transactionOpen_ && !beginTransaction())) return false;
-    if (!writeHeaderWords(kHdrCatalogRoot, &root, 1)) return ioFailure();
     catalogRoot_ = root;
     return true;
 }
 
-bool PageStore::writePages(std::vector<CachedPage*> pages) {
+bool PageStore::writePages(std::vector<CachedPage*> pages, uint32_t waitMs) {
     if (everDamaged_) return false;
+    // The file is written only under the exclusive lock: no reader is in
+    // the middle of a statement, and none starts until the commit is done.
+    if (!fileTouched_ && !locks_.lockExclusive(waitMs)) return lockBusy();
     std::sort(pages.begin(), pages.end(), [](const CachedPage* a, const CachedPage* b) { return a->number < b->number; });
     // First the journal gets every page about to be overwritten, synced.
     std::vector<uint8_t> bytes(kWriteBatchPages * kPageSize);
@@ -273,11 +464,13 @@ bool PageStore::writePages(std::vector<CachedPage*> pages) {
         journaled = true;
     }
     if (journaled && !journal_.sync()) return ioFailure();
-    if (flagUnsure_) {
-        // A failed commit may have cleared the flag in the file: set it again
-        // before any page of the still open transaction is overwritten.
-        uint32_t one = 1;
-        if (!writeHeaderWords(kHdrTransactionOpen, &one, 1) || !file_.flush()) return ioFailure();
+    if (!fileTouched_ || flagUnsure_) {
+        // The open flag goes on before the first page of the transaction is
+        // overwritten (and again after a failed commit may have cleared it):
+        // a crash from here on leaves a journal that must be played back.
+        uint32_t words[2] = {transaction_, 1};
+        if (!writeHeaderWords(kHdrTransaction, words, 2) || !file_.flush()) return ioFailure();
+        fileTouched_ = true;
         flagUnsure_ = false;
     }
     // Then the pages, runs of following numbers in one write each.
@@ -304,36 +497,69 @@ bool PageStore::spill() {
     if (!transactionOpen_ || cache_.dirtyCount() == 0) return false;
     std::vector<CachedPage*> pages = cache_.dirtyPages();
     pages.erase(std::remove_if(pages.begin(), pages.end(), [](const CachedPage* p) { return p->pins > 0; }), pages.end());
-    return !pages.empty() && writePages(std::move(pages));
+    // Readers are not waited for: while they read, the cache grows instead.
+    return !pages.empty() && writePages(std::move(pages), 0);
 }
 
 bool PageStore::writeBack() {
-    if (!writePages(cache_.dirtyPages())) return false;
+    if (!writePages(cache_.dirtyPages(), FileLocks::busyTimeout())) return false;
     const int64_t length = int64_t(kHeaderSize) + int64_t(pageCount_) * kPageSize;
     if (file_.size() != length && !file_.setLength(uint32_t(length))) return ioFailure();
     return file_.flush() || ioFailure();
 }
 
-bool PageStore::commit() {
-    if (!transactionOpen_) return true;
-    if (!writeBack()) return false;
-    uint32_t words[2] = {0, nextRowId_};
-    if (!writeHeaderWords(kHdrTransactionOpen, words, 2) || !file_.flush()) {
+bool PageStore::writeClosingHeader() {
+    // One write: the flag cleared, the next row id, the catalog root, and the
+    // counters that tell other programs their pages (and schema) are stale.
+    uint32_t words[5] = {0, nextRowId_, catalogRoot_, getU32(header_ + kHdrChangeCounter) + 1,
+                         getU32(header_ + kHdrSchemaCounter) + (schemaChanged_ ? 1 : 0)};
+    if (!writeHeaderWords(kHdrTransactionOpen, words, 5) || !file_.flush()) {
         // The transaction stays open; before its pages are written again the
         // flag must be set once more.
         flagUnsure_ = true;
         return ioFailure();
     }
     storedNextRowId_ = nextRowId_;
+    return true;
+}
+
+void PageStore::endTransaction() {
     journal_.finish();
     ++transaction_;
-    transactionOpen_ = false;
+    transactionOpen_ = fileTouched_ = schemaChanged_ = false;
     chainHead_ = kChainEnd;
+    locks_.downgradeToShared();
+    sharedSince_ = GetTickCount();
+    lingerShared();
+}
+
+bool PageStore::commit() {
+    if (!transactionOpen_) return true;
+    if (!writeBack() || !writeClosingHeader()) return false;
+    std::lock_guard<std::mutex> g(guard_);
+    endTransaction();
+    return true;
+}
+
+bool PageStore::discardTransaction() {
+    // Nothing of the transaction reached the file: dropping the cache undoes
+    // it, provided no cursor of this store stands on a page.
+    if (fileTouched_ || flagUnsure_ || holds_ > 1 || cache_.anyPinned()) return false;
+    cache_.clear();
+    dropDeletedBelow_.clear();
+    inOrder_.clear();
+    pageCount_ = journal_.pageCountBefore();
+    catalogRoot_ = getU32(header_ + kHdrCatalogRoot);
     return true;
 }
 
 bool PageStore::rollback() {
     if (!transactionOpen_) return true;
+    if (discardTransaction()) {
+        std::lock_guard<std::mutex> g(guard_);
+        endTransaction();
+        return true;
+    }
     uint32_t current = stampOfTransaction();
     for (uint32_t n = chainHead_; n != kChainEnd;) {
         // A page written back early is read again from the file.
@@ -353,16 +579,9 @@ bool PageStore::rollback() {
         }
         n = getU32(p->bytes + kPgChainNext);
     }
-    if (!writeBack()) return false;
-    uint32_t zero = 0;
-    if (!writeHeaderWords(kHdrTransactionOpen, &zero, 1) || !file_.flush()) {
-        flagUnsure_ = true;
-        return ioFailure();
-    }
-    journal_.finish();
-    ++transaction_;
-    transactionOpen_ = false;
-    chainHead_ = kChainEnd;
+    if (!writeBack() || !writeClosingHeader()) return false;
+    std::lock_guard<std::mutex> g(guard_);
+    endTransaction();
     return true;
 }
 

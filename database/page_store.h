@@ -18,13 +18,26 @@
 // allocated, so a B-tree split, once begun, cannot fail half way for want of
 // disk space. Once a damaged page or header has been met, the store writes
 // nothing more.
+//
+// Other programs may have the same file open (file_locks.h has the locks).
+// Every use of the pages is bracketed by beginRead or beginWrite and endRead:
+// the first hold takes the shared lock and compares the header with the one
+// this store last saw; when another program committed since, every cached
+// page is dropped and the header's numbers taken afresh. The shared lock
+// outlives the last hold by a short lease, so that a run of statements pays
+// for the lock once; the lease ends at the next statement after it or, when
+// the program goes quiet, on the lease thread (lock_lease.h). A write
+// transaction holds RESERVED from its first change, and the file itself is
+// written only under the exclusive lock, which a commit takes and gives up.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "database/file_locks.h"
 #include "database/page_cache.h"
 #include "database/rollback_journal.h"
 #include "runtime/file_object.h"
@@ -40,6 +53,30 @@ public:
 
     PageStore() : cache_(defaultCachePages()) {}
     ~PageStore() { close(); }
+
+    // How long the shared lock stays after the last hold has gone.
+    static constexpr uint32_t kLeaseMs = 10;
+
+    // What beginRead and beginWrite found. Busy and Failed take no hold.
+    enum class Start { Fresh, PagesChanged, SchemaChanged, Busy, Failed };
+    // Takes a hold on the file under the shared lock. PagesChanged: another
+    // program committed, every cached page is gone and the layers above must
+    // forget what they found in pages; SchemaChanged: it also created tables
+    // or columns.
+    Start beginRead();
+    // The same, for a statement that will change the file: RESERVED is taken
+    // first (waiting for another writer without holding the shared lock, so
+    // that the other writer's commit is never kept waiting for this one).
+    Start beginWrite();
+    // One more hold while one is held already (a cursor that outlives its statement).
+    void addHold();
+    void endRead();
+    // Lets go of the shared lock when its lease has run out and nothing holds
+    // it; true when this store has no lock left to watch.
+    bool releaseIdleLock();
+    // Set when a lock could not be had within the busy time-out; cleared by clearBusy.
+    bool busy() const { return busy_; }
+    void clearBusy() { busy_ = false; }
 
     void setCachePages(size_t pages) { cache_.setCapacity(pages); }
     size_t cachePages() const { return cache_.capacity(); }
@@ -73,6 +110,8 @@ public:
     uint32_t nextRowId() const { return nextRowId_; }
     uint32_t catalogRoot() const { return catalogRoot_; }
     bool setCatalogRoot(uint32_t root);
+    // The open transaction writes the system tables: its commit moves the schema counter.
+    void noteSchemaChange() { schemaChanged_ = true; }
     bool readOnly() const { return file_.isReadOnly(); }
     // Set when a page or the header was found damaged; cleared by clearDamage.
     bool damaged() const { return damaged_; }
@@ -92,22 +131,44 @@ public:
     void clearIoFailure() { ioFailed_ = false; }
 
 private:
+    Start takeSharedAndCheck();
+    bool recoverCrashedWriter();
+    void refreshFrom(const uint8_t* header);
+    void endTransaction();
+    void lingerShared();
+    bool discardTransaction();
+    bool lockBusy() { busy_ = true; return false; }
     bool beginTransaction();
     // A page frame for a page about to be read or made: a clean page given
     // up by the cache when it is full, else a new one.
     std::unique_ptr<CachedPage> frame();
     // Writes changed pages to the file (originals journaled and synced first); they become clean.
-    bool writePages(std::vector<CachedPage*> pages);
+    // The exclusive lock is waited for up to waitMs when this transaction has
+    // not written the file yet.
+    bool writePages(std::vector<CachedPage*> pages, uint32_t waitMs);
     // Writes every unpinned changed page early, to make room; true when one was written.
     bool spill();
     bool writeBack();
+    // Ends a transaction in the file: the open flag cleared, the counters moved.
+    bool writeClosingHeader();
     bool writeHeaderWords(uint32_t offset, const uint32_t* words, int count);
     bool validate(const CachedPage& page) const;
     bool ioFailure() { ioFailed_ = true; return false; }
     void removeStaleDeletedEntries(CachedPage& page, uint32_t below) const;
 
     FileObject file_;
+    FileLocks locks_{file_};
     std::string path_;
+    // The header as this store last read or wrote it.
+    uint8_t header_[kHeaderSize] = {};
+    std::mutex guard_;  // holds and the lease, against the lease thread
+    int holds_ = 0;
+    uint32_t sharedSince_ = 0;  // tick count when the shared lock was taken
+    bool watched_ = false;      // on the lease thread's list
+    bool closing_ = false;
+    bool fileTouched_ = false;  // this transaction has written the database file
+    bool schemaChanged_ = false;
+    bool busy_ = false;
     PageCache cache_;
     RollbackJournal journal_;
     uint32_t pageCount_ = 0;

@@ -94,12 +94,10 @@ void RollbackJournal::abandon() {
     records_ = syncedRecords_ = 0;
 }
 
-bool RollbackJournal::recover(FileObject& database, const std::string& databasePath, bool transactionOpen) {
+bool RollbackJournal::recover(FileObject& database, const std::string& databasePath) {
     std::string path = pathFor(databasePath);
     bool present = fileExists(path);
-    if (!present && !transactionOpen) return true;
     if (database.isReadOnly()) return false;
-    if (present && !transactionOpen) return deleteFile(path);  // a finished transaction's leftover
 
     FileObject journal;
     uint8_t head[kSectorSize];
@@ -115,21 +113,42 @@ bool RollbackJournal::recover(FileObject& database, const std::string& databaseP
     if (haveHead) {
         const uint32_t salt = getU32(head + kHeadSalt), pageCount = getU32(head + kHeadPageCount);
         const uint32_t count = getU32(head + kHeadRecordCount);
+        // Every number is checked before anything is written, in 64 bits: the
+        // page count within what 32-bit file positions can hold and not past
+        // the file (pages before the transaction were all on the disk), each
+        // page saved at most once, every record within the journal, and the
+        // saved header's catalog root among the pages.
+        const int64_t fileLength = database.size(), journalLength = journal.size();
+        const int64_t pagesBefore = int64_t(kHeaderSize) + int64_t(pageCount) * kPageSize;
+        const int64_t recordsEnd = int64_t(kSectorSize) + int64_t(count) * kRecordSize;
+        if (pagesBefore > int64_t(0xFFFFFFFFu) || pagesBefore > fileLength || count > pageCount ||
+            recordsEnd > journalLength || getU32(head + kHeadHeader + kHdrVersion) != kFormatVersion ||
+            (pageCount > 0 && getU32(head + kHeadHeader + kHdrCatalogRoot) >= pageCount))
+            return false;
         std::vector<uint8_t> record(kRecordSize);
         // Every counted record was synced before its page was overwritten, so
         // each must be whole and check; one that does not means the journal
         // itself was damaged and the file cannot be put back.
+        std::vector<bool> seen(pageCount, false);
         for (uint32_t i = 0; i < count; ++i) {
-            if (!journal.readAt(recordOffset(i), record.data(), kRecordSize)) return false;
+            if (!journal.readAt(uint32_t(kSectorSize + int64_t(i) * kRecordSize), record.data(), kRecordSize))
+                return false;
             uint32_t number = getU32(record.data());
             if (getU32(record.data() + 4 + kPageSize) != checksum(recordSeed(salt, i), record.data(), 4 + kPageSize) ||
-                number >= pageCount)
+                number >= pageCount || seen[number])
                 return false;
-            if (!database.writeAt(kHeaderSize + number * kPageSize, record.data() + 4, kPageSize)) return false;
+            seen[number] = true;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!journal.readAt(uint32_t(kSectorSize + int64_t(i) * kRecordSize), record.data(), kRecordSize))
+                return false;
+            uint32_t number = getU32(record.data());
+            if (!database.writeAt(uint32_t(kHeaderSize + int64_t(number) * kPageSize), record.data() + 4, kPageSize))
+                return false;
         }
         // The pages must be on the disk before the flag is cleared, or a power
         // cut could leave a clear flag over pages not yet put back.
-        if (!database.setLength(kHeaderSize + pageCount * kPageSize) || !database.flush()) return false;
+        if (!database.setLength(uint32_t(pagesBefore)) || !database.flush()) return false;
         putU32(head + kHeadHeader + kHdrTransactionOpen, 0);
         if (!database.writeAt(0, head + kHeadHeader, kHeaderSize) || !database.flush()) return false;
     } else {

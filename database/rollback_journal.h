@@ -20,7 +20,8 @@
 // recovery plays back exactly the counted records (all of which must check),
 // cuts off pages the transaction appended and puts back the old header. A
 // journal beside a file whose flag is clear belongs to a finished transaction
-// and is simply removed.
+// or to a writer that has not written the file yet, and is left alone: it may be a live writer's, which the next writer's
+// journal replaces.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +55,13 @@ public:
     // for the next open to play back.
     void abandon();
 
-    // Restores the database from a journal left by a crash. Returns false when
-    // the file cannot be put back (it must then not be opened).
-    static bool recover(FileObject& database, const std::string& databasePath, bool transactionOpen);
+    // Restores the database, whose transaction-open flag is set, from the
+    // journal a crashed writer left (the caller holds the exclusive lock).
+    // Returns false when the file cannot be put back (it must then not be
+    // opened). A journal whose numbers the file format cannot hold (a page
+    // count past the largest file, a record past the count or the file) is
+    // refused whole: nothing of it is written.
+    static bool recover(FileObject& database, const std::string& databasePath);
 
 private:
     bool writeHead(uint32_t recordCount);

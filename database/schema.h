@@ -51,10 +51,13 @@ enum EngineErrorCode {
     kErrBlobWrite = 2005,
     kErrDamaged = 2006,
     kErrIo = 2007,
+    kErrBusy = 2008,
 };
 
 inline constexpr const char* kDamagedMessage = "Database file is damaged";
 inline constexpr const char* kIoMessage = "Unable to read or write the database file";
+// Another program (or another Database on the same file) kept its lock past the busy time-out.
+inline constexpr const char* kBusyMessage = "The database is locked by another program";
 // The same code when a query's temporary file (a sort's runs) fails.
 inline constexpr const char* kTemporaryIoMessage = "Unable to read or write a temporary file";
 

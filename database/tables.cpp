@@ -131,6 +131,8 @@ bool Tables::insertSystemRow(const char* table, std::vector<uint8_t> keyColumns,
     auto cursor = openSystemTree(table, std::move(keyColumns));
     if (!cursor) return false;
     Bytes e = encodeRecord(store_.takeRowId(), fields);
+    // Programs sharing the file read their schema again after this commits.
+    store_.noteSchemaChange();
     return !e.empty() && cursor->insertByKey(e, unique) == BTreeCursor::InsertResult::Ok;
 }
 

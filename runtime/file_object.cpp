@@ -191,6 +191,23 @@ bool FileObject::writeAt(uint32_t position, const void* buffer, uint32_t count) 
     return seek(position) && write(buffer, count);
 }
 
+bool FileObject::tryLock(uint64_t offset, uint32_t count, bool exclusive) {
+    if (handle_ == -1) return false;
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    return LockFileEx(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_)), flags, 0, count, 0, &at) != 0;
+}
+
+bool FileObject::unlock(uint64_t offset, uint32_t count) {
+    if (handle_ == -1) return false;
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    return UnlockFileEx(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_)), 0, count, 0, &at) != 0;
+}
+
 bool fileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -47,6 +47,12 @@ public:
     bool readAt(uint32_t position, void* buffer, uint32_t count);
     bool writeAt(uint32_t position, const void* buffer, uint32_t count);
 
+    // Byte-range locks that never wait (LockFileEx): a range may lie beyond
+    // the end of the file, and locks of two handles conflict even in one
+    // process. Closing the file lets go of every lock it holds.
+    bool tryLock(uint64_t offset, uint32_t count, bool exclusive);
+    bool unlock(uint64_t offset, uint32_t count);
+
 private:
     int handle_ = -1;
     bool readOnly_ = false;

@@ -194,8 +194,9 @@ TEST(DatabaseStorage, CrashInsideATransactionIsUndoneByTheJournal) {
         DatabaseEngine db;
         ASSERT_TRUE(db.open(path));
         ASSERT_FALSE(db.execute("insert into t (a) values (2)"));
-        std::vector<uint8_t> now = dbtest::readAll(path);
-        ASSERT_EQ(getU32(now.data() + 12), 1u);
+        // Until its commit a writer leaves the file as it was (other
+        // programs may be reading it); only its journal exists.
+        ASSERT_EQ(dbtest::readAll(path), committed);
         ASSERT_TRUE(rt::fileExists(path + "-journal"));
         // Simulate the torn commit: garbage over the table root, whose old
         // bytes the journal holds, synced and counted.
@@ -206,6 +207,7 @@ TEST(DatabaseStorage, CrashInsideATransactionIsUndoneByTheJournal) {
         raw.close();
         // Abandon the engine without closing: copy the file state as a crash would leave it.
         std::vector<uint8_t> crashed = dbtest::readAll(path);
+        putU32(crashed.data() + 12, 1);  // set by the commit before it overwrote the root
         db.close();
         dbtest::writeAll(path, crashed);
         rt::db::RollbackJournal journal;

@@ -1,0 +1,124 @@
+#include "database/file_locks.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace rt::db {
+
+uint32_t FileLocks::busyTimeout() {
+    char text[32];
+    DWORD n = GetEnvironmentVariableA("RUNTIME_DATABASE_BUSY_MS", text, sizeof text);
+    if (n > 0 && n < sizeof text) {
+        char* end = nullptr;
+        unsigned long ms = std::strtoul(text, &end, 10);
+        if (end != text && *end == 0) return uint32_t(ms > 3600000 ? 3600000 : ms);
+    }
+    return 5000;
+}
+
+bool FileLocks::retry(uint32_t timeoutMs, bool (FileLocks::*attempt)()) {
+    const DWORD start = GetTickCount();
+    DWORD pause = 1;
+    for (;;) {
+        if ((this->*attempt)()) return true;
+        DWORD waited = GetTickCount() - start;
+        if (waited >= timeoutMs) return false;
+        Sleep(pause < timeoutMs - waited ? pause : timeoutMs - waited);
+        if (pause < 8) pause *= 2;
+    }
+}
+
+bool FileLocks::takeShared() {
+    // Through PENDING: while a writer holds it, no new reader comes in.
+    if (!file_.tryLock(kPendingByte, 1, false)) return false;
+    bool ok = file_.tryLock(kSharedFirst, kSharedBytes, false);
+    file_.unlock(kPendingByte, 1);
+    return ok;
+}
+
+bool FileLocks::takeReserved() { return file_.tryLock(kReservedByte, 1, true); }
+bool FileLocks::takePending() { return file_.tryLock(kPendingByte, 1, true); }
+bool FileLocks::takeExclusive() { return file_.tryLock(kSharedFirst, kSharedBytes, true); }
+
+bool FileLocks::lockShared(uint32_t timeoutMs) {
+    if (shared_ || exclusive_) return true;
+    if (!retry(timeoutMs, &FileLocks::takeShared)) return false;
+    shared_ = true;
+    if (level_ == None) level_ = Shared;
+    return true;
+}
+
+FileLocks::Result FileLocks::lockReserved(uint32_t timeoutMs) {
+    if (reserved_) return Result::Ok;
+    const DWORD start = GetTickCount();
+    DWORD pause = 1;
+    for (;;) {
+        if (takeReserved()) {
+            reserved_ = true;
+            level_ = Reserved;
+            return Result::Ok;
+        }
+        // The writer that holds RESERVED may be waiting for this handle's
+        // shared lock to go: then waiting here would only end in the time-out.
+        if (shared_) {
+            if (!file_.tryLock(kPendingByte, 1, false)) return Result::Deadlock;
+            file_.unlock(kPendingByte, 1);
+        }
+        DWORD waited = GetTickCount() - start;
+        if (waited >= timeoutMs) return Result::Busy;
+        Sleep(pause < timeoutMs - waited ? pause : timeoutMs - waited);
+        if (pause < 8) pause *= 2;
+    }
+}
+
+bool FileLocks::lockExclusive(uint32_t timeoutMs) {
+    if (exclusive_) return true;
+    if (!reserved_) return false;
+    const DWORD start = GetTickCount();
+    if (!pending_) {
+        if (!retry(timeoutMs, &FileLocks::takePending)) return false;
+        pending_ = true;
+    }
+    // A handle's exclusive lock may not overlap its own shared one.
+    const bool hadShared = shared_;
+    if (shared_) {
+        file_.unlock(kSharedFirst, kSharedBytes);
+        shared_ = false;
+    }
+    DWORD waited = GetTickCount() - start;
+    if (retry(waited < timeoutMs ? timeoutMs - waited : 0, &FileLocks::takeExclusive)) {
+        exclusive_ = true;
+        level_ = Exclusive;
+        return true;
+    }
+    // Readers stay in: back to Reserved, and PENDING goes so new ones come in too.
+    if (hadShared) shared_ = retry(1000, &FileLocks::takeSharedRange);
+    file_.unlock(kPendingByte, 1);
+    pending_ = false;
+    return false;
+}
+
+bool FileLocks::takeSharedRange() { return file_.tryLock(kSharedFirst, kSharedBytes, false); }
+
+void FileLocks::downgradeToShared() {
+    if (exclusive_) {
+        file_.unlock(kSharedFirst, kSharedBytes);
+        exclusive_ = false;
+        // PENDING is still held: no writer can come between.
+        shared_ = retry(1000, &FileLocks::takeSharedRange);
+    }
+    if (pending_) file_.unlock(kPendingByte, 1);
+    if (reserved_) file_.unlock(kReservedByte, 1);
+    pending_ = reserved_ = false;
+    level_ = shared_ ? Shared : None;
+}
+
+void FileLocks::unlockAll() {
+    if (exclusive_ || shared_) file_.unlock(kSharedFirst, kSharedBytes);
+    if (pending_) file_.unlock(kPendingByte, 1);
+    if (reserved_) file_.unlock(kReservedByte, 1);
+    forget();
+}
+
+}  // namespace rt::db
