@@ -200,6 +200,8 @@ void* resolveEntryPoint(const char* name) {
     return slot < 0 ? nullptr : kEntryTable[slot].routine;
 }
 
+void releaseImage(Image& image) { freeImage(image); }
+
 ImageLocation readPickleResource() {
     ImageLocation location;
     HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(101), "PICKLE");

@@ -49,6 +49,9 @@ void* resolveEntryPoint(const char* name);
 // Each step returns an empty string on success or what is wrong.
 std::string readAppendedImage(const char* exePath, uint32_t offset, Image& image);
 std::string readDevelopmentImage(Image& image);
+// Gives back the blocks that readAppendedImage or readDevelopmentImage took
+// (each from where the loader took it) and empties the image.
+void releaseImage(Image& image);
 std::string bindImports(Image& image, EntryResolver resolver);
 std::string applyRelocations(Image& image);
 // Checks the entry word after relocation and returns the entry routine.

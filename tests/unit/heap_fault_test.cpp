@@ -78,7 +78,7 @@ TEST(HeapFaults, EachMisuseEndsTheProcessNamingIt) {
 TEST(HeapFaults, SoundUseRunsToTheEnd) {
     ChildResult r = runChild("sound");
     EXPECT_EQ(r.exitCode, 0u);
-    EXPECT_EQ(r.output, "sound\n");
+    EXPECT_EQ(r.output, "sound\r\n");  // the C library writes text mode line ends
 }
 
 }  // namespace

@@ -61,12 +61,7 @@ std::vector<uint8_t> appendedImageOf(const std::string& exe) {
     return std::vector<uint8_t>(all.begin() + offset, all.begin() + std::min(end, all.size()));
 }
 
-void release(rt::Image& image) {
-    if (image.code.bytes) VirtualFree(image.code.bytes, 0, MEM_RELEASE);
-    for (rt::ImageBlock* b : {&image.imports, &image.data, &image.relocations})
-        if (b->bytes) HeapFree(GetProcessHeap(), 0, b->bytes);
-    image = rt::Image();
-}
+void release(rt::Image& image) { rt::releaseImage(image); }
 
 enum Stage { Read, Bind, Relocate, Entry, Loaded, kStages };
 const char* const kStageNames[kStages] = {"refused reading", "refused binding", "refused relocating",
