@@ -6,6 +6,20 @@
 
 namespace rt::db {
 
+namespace {
+bool gGrantWithoutLocking = false;
+}
+
+void FileLocks::grantWithoutLocking(bool on) { gGrantWithoutLocking = on; }
+
+bool FileLocks::lock(uint64_t offset, uint32_t count, bool exclusive) {
+    return gGrantWithoutLocking || file_.tryLock(offset, count, exclusive);
+}
+
+void FileLocks::unlock(uint64_t offset, uint32_t count) {
+    if (!gGrantWithoutLocking) file_.unlock(offset, count);
+}
+
 uint32_t FileLocks::busyTimeout() {
     char text[32];
     DWORD n = GetEnvironmentVariableA("RUNTIME_DATABASE_BUSY_MS", text, sizeof text);
@@ -31,15 +45,15 @@ bool FileLocks::retry(uint32_t timeoutMs, bool (FileLocks::*attempt)()) {
 
 bool FileLocks::takeShared() {
     // Through PENDING: while a writer holds it, no new reader comes in.
-    if (!file_.tryLock(kPendingByte, 1, false)) return false;
-    bool ok = file_.tryLock(kSharedFirst, kSharedBytes, false);
-    file_.unlock(kPendingByte, 1);
+    if (!lock(kPendingByte, 1, false)) return false;
+    bool ok = lock(kSharedFirst, kSharedBytes, false);
+    unlock(kPendingByte, 1);
     return ok;
 }
 
-bool FileLocks::takeReserved() { return file_.tryLock(kReservedByte, 1, true); }
-bool FileLocks::takePending() { return file_.tryLock(kPendingByte, 1, true); }
-bool FileLocks::takeExclusive() { return file_.tryLock(kSharedFirst, kSharedBytes, true); }
+bool FileLocks::takeReserved() { return lock(kReservedByte, 1, true); }
+bool FileLocks::takePending() { return lock(kPendingByte, 1, true); }
+bool FileLocks::takeExclusive() { return lock(kSharedFirst, kSharedBytes, true); }
 
 bool FileLocks::lockShared(uint32_t timeoutMs) {
     if (shared_ || exclusive_) return true;
@@ -62,8 +76,8 @@ FileLocks::Result FileLocks::lockReserved(uint32_t timeoutMs) {
         // The writer that holds RESERVED may be waiting for this handle's
         // shared lock to go: then waiting here would only end in the time-out.
         if (shared_) {
-            if (!file_.tryLock(kPendingByte, 1, false)) return Result::Deadlock;
-            file_.unlock(kPendingByte, 1);
+            if (!lock(kPendingByte, 1, false)) return Result::Deadlock;
+            unlock(kPendingByte, 1);
         }
         DWORD waited = GetTickCount() - start;
         if (waited >= timeoutMs) return Result::Busy;
@@ -76,48 +90,59 @@ bool FileLocks::lockExclusive(uint32_t timeoutMs) {
     if (exclusive_) return true;
     if (!reserved_) return false;
     const DWORD start = GetTickCount();
-    if (!pending_) {
-        if (!retry(timeoutMs, &FileLocks::takePending)) return false;
-        pending_ = true;
-    }
     // A handle's exclusive lock may not overlap its own shared one.
     const bool hadShared = shared_;
     if (shared_) {
-        file_.unlock(kSharedFirst, kSharedBytes);
+        unlock(kSharedFirst, kSharedBytes);
         shared_ = false;
     }
+    // With no reader in, the exclusive lock itself keeps new ones out.
+    if (takeExclusive()) {
+        exclusive_ = true;
+        level_ = Exclusive;
+        return true;
+    }
+    // Readers are in: PENDING keeps new ones out while they finish.
+    if (!pending_ && retry(timeoutMs, &FileLocks::takePending)) pending_ = true;
     DWORD waited = GetTickCount() - start;
-    if (retry(waited < timeoutMs ? timeoutMs - waited : 0, &FileLocks::takeExclusive)) {
+    if (pending_ && retry(waited < timeoutMs ? timeoutMs - waited : 0, &FileLocks::takeExclusive)) {
         exclusive_ = true;
         level_ = Exclusive;
         return true;
     }
     // Readers stay in: back to Reserved, and PENDING goes so new ones come in too.
     if (hadShared) shared_ = retry(1000, &FileLocks::takeSharedRange);
-    file_.unlock(kPendingByte, 1);
+    if (pending_) unlock(kPendingByte, 1);
     pending_ = false;
     return false;
 }
 
-bool FileLocks::takeSharedRange() { return file_.tryLock(kSharedFirst, kSharedBytes, false); }
+bool FileLocks::takeSharedRange() { return lock(kSharedFirst, kSharedBytes, false); }
 
 void FileLocks::downgradeToShared() {
     if (exclusive_) {
-        file_.unlock(kSharedFirst, kSharedBytes);
+        unlock(kSharedFirst, kSharedBytes);
         exclusive_ = false;
         // PENDING is still held: no writer can come between.
         shared_ = retry(1000, &FileLocks::takeSharedRange);
     }
-    if (pending_) file_.unlock(kPendingByte, 1);
-    if (reserved_) file_.unlock(kReservedByte, 1);
+    if (pending_) unlock(kPendingByte, 1);
+    if (reserved_) unlock(kReservedByte, 1);
     pending_ = reserved_ = false;
     level_ = shared_ ? Shared : None;
 }
 
+void FileLocks::downgradeToReserved() {
+    if (exclusive_) unlock(kSharedFirst, kSharedBytes);
+    if (pending_) unlock(kPendingByte, 1);
+    exclusive_ = pending_ = false;
+    if (reserved_) level_ = Reserved;
+}
+
 void FileLocks::unlockAll() {
-    if (exclusive_ || shared_) file_.unlock(kSharedFirst, kSharedBytes);
-    if (pending_) file_.unlock(kPendingByte, 1);
-    if (reserved_) file_.unlock(kReservedByte, 1);
+    if (exclusive_ || shared_) unlock(kSharedFirst, kSharedBytes);
+    if (pending_) unlock(kPendingByte, 1);
+    if (reserved_) unlock(kReservedByte, 1);
     forget();
 }
 

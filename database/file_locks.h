@@ -17,15 +17,19 @@
 //              Taken only while nobody holds PENDING exclusively (the reader
 //              holds PENDING shared for a moment while it takes SHARED), so a
 //              waiting writer is not starved by a stream of new readers.
-//   Reserved   Shared + RESERVED: this handle is the one writer. It builds its
-//              transaction in its own cache and journal; readers go on reading
-//              the file, which nothing has touched yet.
-//   Exclusive  Reserved + PENDING + SHARED held exclusively (its shared hold
-//              given up first): no reader is in the middle of a statement, no
-//              new one can start. Only in this state is the database file
-//              written: a commit, a rollback that must put pages back, pages
-//              written early to make room in the cache, the playback of a
-//              crashed writer's journal. A commit ends it, back to Shared.
+//   Reserved   RESERVED (with or without SHARED): this handle is the one
+//              writer. It builds its transaction in its own cache and journal;
+//              readers go on reading the file, which nothing has touched yet.
+//              Nobody else can write the file meanwhile, so the shared lock is
+//              not needed to keep this handle's cache good.
+//   Exclusive  Reserved + SHARED held exclusively (its own shared hold given
+//              up first): no reader is in the middle of a statement, no new
+//              one can start. When readers are in, PENDING is taken first and
+//              held while they finish, so that no new one comes in. Only in
+//              this state is the database file written: a commit, a rollback
+//              that must put pages back, pages written early to make room in
+//              the cache, the playback of a crashed writer's journal. A commit
+//              ends it, back to Reserved.
 //
 // Nothing waits inside the system: every lock is tried, and tried again after
 // a short sleep until a time-out (the busy time-out: 5 seconds, or
@@ -55,6 +59,11 @@ public:
 
     explicit FileLocks(FileObject& file) : file_(file) {}
 
+    // For the sharing benchmark's baseline only (the engine as it was before
+    // files were shared): every lock is granted without asking the system.
+    // Never for a file another program may open.
+    static void grantWithoutLocking(bool on);
+
     Level level() const { return level_; }
 
     // None -> Shared.
@@ -66,6 +75,9 @@ public:
     bool lockExclusive(uint32_t timeoutMs);
     // Reserved or Exclusive -> Shared.
     void downgradeToShared();
+    // Exclusive -> Reserved, without the shared lock: while this handle holds
+    // RESERVED nobody else can write the file, so its cache stays good.
+    void downgradeToReserved();
     // Anything -> None.
     void unlockAll();
     // The file was closed, which let go of every lock: forget them.
@@ -78,6 +90,8 @@ private:
     bool takePending();
     bool takeExclusive();
     bool takeSharedRange();
+    bool lock(uint64_t offset, uint32_t count, bool exclusive);
+    void unlock(uint64_t offset, uint32_t count);
 
     FileObject& file_;
     Level level_ = None;

@@ -83,12 +83,12 @@ bool PageStore::open(const std::string& path) {
         file_.close();
         return false;
     }
-    lingerShared();
+    watchLease();
     return true;
 }
 
-void PageStore::lingerShared() {
-    if (holds_ == 0 && !watched_ && !closing_ && locks_.level() == FileLocks::Shared) {
+void PageStore::watchLease() {
+    if (holds_ == 0 && !watched_ && !closing_ && !transactionOpen_ && locks_.level() != FileLocks::None) {
         watched_ = true;
         LockLease::watch(this);
     }
@@ -125,7 +125,8 @@ void PageStore::close() {
 }
 
 PageStore::Start PageStore::takeSharedAndCheck() {
-    if (!locks_.lockShared(FileLocks::busyTimeout())) {
+    // RESERVED alone keeps every other writer out just as well.
+    if (locks_.level() < FileLocks::Reserved && !locks_.lockShared(FileLocks::busyTimeout())) {
         busy_ = true;
         return Start::Busy;
     }
@@ -143,8 +144,8 @@ PageStore::Start PageStore::takeSharedAndCheck() {
             locks_.unlockAll();
             return Start::Failed;
         }
-        // Under the shared lock nobody is writing the file: a set open flag is
-        // a writer that died half way through its commit.
+        // Under the shared lock (or RESERVED) nobody is writing the file: a
+        // set open flag is a writer that died half way through its commit.
         if (getU32(header + kHdrTransactionOpen) == 0) break;
         if (recovered || !recoverCrashedWriter()) {
             if (!busy_) ioFailure();
@@ -191,28 +192,33 @@ bool PageStore::recoverCrashedWriter() {
     if (file_.isReadOnly()) return false;
     // The exclusive lock makes sure the writer is really gone (a live one holds RESERVED).
     const uint32_t wait = FileLocks::busyTimeout();
+    const bool reservedBefore = locks_.level() >= FileLocks::Reserved;
     FileLocks::Result r = locks_.lockReserved(wait);
     if (r != FileLocks::Result::Ok) return lockBusy();
+    const bool wasReader = !reservedBefore;
     if (!locks_.lockExclusive(wait)) {
-        locks_.downgradeToShared();
+        if (wasReader) locks_.downgradeToShared();
         return lockBusy();
     }
     uint8_t flag[4];
     bool ok = file_.readAt(kHdrTransactionOpen, flag, 4);
     if (ok && getU32(flag) != 0) ok = RollbackJournal::recover(file_, path_);
-    locks_.downgradeToShared();
+    if (wasReader) locks_.downgradeToShared();
+    else locks_.downgradeToReserved();
     return ok;
 }
+
+bool PageStore::leaseRunning() const { return GetTickCount() - sharedSince_ < kLeaseMs; }
 
 PageStore::Start PageStore::beginRead() {
     std::lock_guard<std::mutex> g(guard_);
     if (!file_.isOpen()) return Start::Failed;
-    if (holds_ > 0 || transactionOpen_ || locks_.level() >= FileLocks::Reserved) {
+    if (holds_ > 0 || transactionOpen_) {
         ++holds_;
         return Start::Fresh;
     }
-    if (locks_.level() == FileLocks::Shared) {
-        if (GetTickCount() - sharedSince_ < kLeaseMs) {
+    if (locks_.level() != FileLocks::None) {
+        if (leaseRunning()) {
             ++holds_;
             return Start::Fresh;
         }
@@ -227,20 +233,21 @@ PageStore::Start PageStore::beginRead() {
 PageStore::Start PageStore::beginWrite() {
     std::lock_guard<std::mutex> g(guard_);
     if (!file_.isOpen()) return Start::Failed;
-    if (transactionOpen_ || locks_.level() >= FileLocks::Reserved) {
+    if (transactionOpen_) {
         ++holds_;
         return Start::Fresh;
     }
     if (holds_ > 0) {
         // Cursors of this store are open: their pages must stay as they are,
         // so the shared lock stays and RESERVED is waited for on top of it.
-        FileLocks::Result r = locks_.lockReserved(FileLocks::busyTimeout());
-        if (r != FileLocks::Result::Ok) return busy_ = true, Start::Busy;
+        if (locks_.level() < FileLocks::Reserved &&
+            locks_.lockReserved(FileLocks::busyTimeout()) != FileLocks::Result::Ok)
+            return busy_ = true, Start::Busy;
         ++holds_;
         return Start::Fresh;
     }
-    if (locks_.level() == FileLocks::Shared && GetTickCount() - sharedSince_ < kLeaseMs &&
-        locks_.lockReserved(0) == FileLocks::Result::Ok) {
+    if (locks_.level() != FileLocks::None && leaseRunning() &&
+        (locks_.level() >= FileLocks::Reserved || locks_.lockReserved(0) == FileLocks::Result::Ok)) {
         ++holds_;
         return Start::Fresh;
     }
@@ -269,17 +276,17 @@ void PageStore::endRead() {
     std::lock_guard<std::mutex> g(guard_);
     if (holds_ > 0) --holds_;
     if (holds_ > 0 || transactionOpen_ || !file_.isOpen()) return;
-    // A write statement that changed nothing lets the next writer in at once.
-    if (locks_.level() == FileLocks::Reserved) locks_.downgradeToShared();
-    lingerShared();
+    // The locks stay for the rest of their lease, for the next statement.
+    if (leaseRunning()) watchLease();
+    else locks_.unlockAll();
 }
 
 bool PageStore::releaseIdleLock() {
     std::unique_lock<std::mutex> g(guard_, std::try_to_lock);
     if (!g.owns_lock()) return false;
-    if (holds_ > 0 || transactionOpen_ || locks_.level() > FileLocks::Shared) return false;
-    if (locks_.level() == FileLocks::Shared) {
-        if (GetTickCount() - sharedSince_ < kLeaseMs) return false;
+    if (holds_ > 0 || transactionOpen_) return false;
+    if (locks_.level() != FileLocks::None) {
+        if (leaseRunning()) return false;
         locks_.unlockAll();
     }
     watched_ = false;
@@ -528,9 +535,12 @@ void PageStore::endTransaction() {
     ++transaction_;
     transactionOpen_ = fileTouched_ = schemaChanged_ = false;
     chainHead_ = kChainEnd;
-    locks_.downgradeToShared();
-    sharedSince_ = GetTickCount();
-    lingerShared();
+    // RESERVED stays for the rest of the lease: the next transaction needs no lock.
+    locks_.downgradeToReserved();
+    if (holds_ == 0) {
+        if (leaseRunning()) watchLease();
+        else locks_.unlockAll();
+    }
 }
 
 bool PageStore::commit() {

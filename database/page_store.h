@@ -23,12 +23,13 @@
 // Every use of the pages is bracketed by beginRead or beginWrite and endRead:
 // the first hold takes the shared lock and compares the header with the one
 // this store last saw; when another program committed since, every cached
-// page is dropped and the header's numbers taken afresh. The shared lock
-// outlives the last hold by a short lease, so that a run of statements pays
-// for the lock once; the lease ends at the next statement after it or, when
-// the program goes quiet, on the lease thread (lock_lease.h). A write
-// transaction holds RESERVED from its first change, and the file itself is
-// written only under the exclusive lock, which a commit takes and gives up.
+// page is dropped and the header's numbers taken afresh. Locks are kept for
+// a short lease from when they were taken, so that a run of statements (and
+// of small transactions) pays for them once; the lease ends at the first
+// statement after it or, when the program goes quiet, on the lease thread
+// (lock_lease.h). A write transaction holds RESERVED from its first change,
+// and the file itself is written only under the exclusive lock, which a
+// commit takes and gives up again.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,7 @@ public:
     PageStore() : cache_(defaultCachePages()) {}
     ~PageStore() { close(); }
 
-    // How long the shared lock stays after the last hold has gone.
+    // How long locks are kept, from when they were taken, for the statements that follow.
     static constexpr uint32_t kLeaseMs = 10;
 
     // What beginRead and beginWrite found. Busy and Failed take no hold.
@@ -71,8 +72,8 @@ public:
     // One more hold while one is held already (a cursor that outlives its statement).
     void addHold();
     void endRead();
-    // Lets go of the shared lock when its lease has run out and nothing holds
-    // it; true when this store has no lock left to watch.
+    // Lets go of the locks when their lease has run out and nothing holds
+    // them; true when this store has no lock left to watch.
     bool releaseIdleLock();
     // Set when a lock could not be had within the busy time-out; cleared by clearBusy.
     bool busy() const { return busy_; }
@@ -135,7 +136,8 @@ private:
     bool recoverCrashedWriter();
     void refreshFrom(const uint8_t* header);
     void endTransaction();
-    void lingerShared();
+    void watchLease();
+    bool leaseRunning() const;
     bool discardTransaction();
     bool lockBusy() { busy_ = true; return false; }
     bool beginTransaction();
