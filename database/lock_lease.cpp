@@ -57,7 +57,14 @@ void watch(PageStore* store) {
 
 void forget(PageStore* store) {
     Watch& w = watchList();
-    std::lock_guard<std::mutex> g(w.lock);
+    // The thread holds the list only for a moment. While the process ends it
+    // may have been stopped holding it: then it will never look again, and
+    // waiting for it would hang the exit.
+    std::unique_lock<std::mutex> g(w.lock, std::defer_lock);
+    for (int attempt = 0; !g.try_lock(); ++attempt) {
+        if (attempt == 200) return;
+        Sleep(1);
+    }
     w.stores.erase(std::remove(w.stores.begin(), w.stores.end(), store), w.stores.end());
 }
 
