@@ -87,8 +87,10 @@ bool Race::run() {
     }
     db_.store().setCachePages(size_t(budget_) * 1024 * 1024 / rt::db::kPageSize);
     sqlite_.exec("PRAGMA cache_size = -" + std::to_string(budget_ * 1024));
-    // Our engine takes no file locks; spare SQLite the lock calls per statement too
-    // (under Wine each one is a round trip to the server).
+    // Our engine takes its file locks once per 10 ms lease, not per statement;
+    // SQLite is spared its lock calls altogether (under Wine each one is a
+    // round trip to the server), which leaves it the harder opponent.
+    // bench/database_sharing_bench races both with locks taken as when sharing.
     sqlite_.exec("PRAGMA locking_mode = EXCLUSIVE");
     std::printf("== page cache of %d MB for each engine, %s rows per table\n", budget_, count(rows_).c_str());
     insertRows();
