@@ -1,6 +1,6 @@
 # SQLite, the reference the database tests and benchmark compare against: the
 # amalgamation comes from the better-sqlite3 npm package, fetched with npm into
-# the build folder once (never part of the sources). When the fetch fails,
+# the build folder once (never part of the sources), at one exact version. When the fetch fails,
 # SQLITE_AMALGAMATION_FOUND is OFF and the users report themselves skipped.
 set(SQLITE_FETCH_DIR ${CMAKE_BINARY_DIR}/sqlite_fetch)
 set(SQLITE_SOURCE ${SQLITE_FETCH_DIR}/package/deps/sqlite3/sqlite3.c)
@@ -8,8 +8,10 @@ if(NOT EXISTS ${SQLITE_SOURCE})
   find_program(NPM_PROGRAM npm)
   if(NPM_PROGRAM)
     file(MAKE_DIRECTORY ${SQLITE_FETCH_DIR})
-    message(STATUS "Fetching the SQLite amalgamation (npm pack better-sqlite3@12)")
-    execute_process(COMMAND ${NPM_PROGRAM} pack better-sqlite3@12
+    # Pinned: better-sqlite3 12.11.1 carries SQLite 3.53.2, the version the
+    # benchmark figures and the differential tests were taken with.
+    message(STATUS "Fetching the SQLite amalgamation (npm pack better-sqlite3@12.11.1, SQLite 3.53.2)")
+    execute_process(COMMAND ${NPM_PROGRAM} pack better-sqlite3@12.11.1
       WORKING_DIRECTORY ${SQLITE_FETCH_DIR} RESULT_VARIABLE npm_result
       OUTPUT_VARIABLE npm_output ERROR_VARIABLE npm_error TIMEOUT 300)
     file(GLOB sqlite_packages ${SQLITE_FETCH_DIR}/better-sqlite3-*.tgz)

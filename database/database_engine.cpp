@@ -99,7 +99,8 @@ std::unique_ptr<RowCursor> DatabaseEngine::held(std::unique_ptr<RowCursor> rows)
 bool DatabaseEngine::create(const std::string& path) {
     close();
     if (!store_.create(path)) return false;
-    if (!tables_.createSystemTables() || !store_.commit()) {
+    // The schema cache starts empty (this engine may have had another file open).
+    if (!tables_.createSystemTables() || !store_.commit() || !tables_.loadAll()) {
         close();
         return false;
     }

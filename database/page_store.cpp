@@ -366,6 +366,7 @@ CachedPage* PageStore::load(uint32_t number) {
     }
     auto page = frame();
     page->number = number;
+    ++counters_.misses;
     if (!file_.readAt(kHeaderSize + number * kPageSize, page->bytes, kPageSize)) {
         ioFailure();
         return nullptr;
@@ -490,6 +491,7 @@ bool PageStore::writePages(std::vector<CachedPage*> pages, uint32_t waitMs) {
             from = bytes.data();
         }
         if (!file_.writeAt(kHeaderSize + pages[i]->number * kPageSize, from, uint32_t(n * kPageSize))) return ioFailure();
+        counters_.writes += n;
         for (size_t k = 0; k < n; ++k) {
             cache_.setDirty(pages[i + k], false);
             dropDeletedBelow_[pages[i + k]->number] = 0;
@@ -505,7 +507,10 @@ bool PageStore::spill() {
     std::vector<CachedPage*> pages = cache_.dirtyPages();
     pages.erase(std::remove_if(pages.begin(), pages.end(), [](const CachedPage* p) { return p->pins > 0; }), pages.end());
     // Readers are not waited for: while they read, the cache grows instead.
-    return !pages.empty() && writePages(std::move(pages), 0);
+    const size_t count = pages.size();
+    if (pages.empty() || !writePages(std::move(pages), 0)) return false;
+    counters_.spills += count;
+    return true;
 }
 
 bool PageStore::writeBack() {

@@ -75,6 +75,13 @@ public:
     // Lets go of the locks when their lease has run out and nothing holds
     // them; true when this store has no lock left to watch.
     bool releaseIdleLock();
+    // What the cache cost, for benchmarks: pages read from the file, pages
+    // written early to make room (spills), and pages written in all.
+    struct Counters {
+        uint64_t misses = 0, spills = 0, writes = 0;
+    };
+    const Counters& counters() const { return counters_; }
+    void resetCounters() { counters_ = Counters(); }
     // Set when a lock could not be had within the busy time-out; cleared by clearBusy.
     bool busy() const { return busy_; }
     void clearBusy() { busy_ = false; }
@@ -171,6 +178,7 @@ private:
     bool fileTouched_ = false;  // this transaction has written the database file
     bool schemaChanged_ = false;
     bool busy_ = false;
+    Counters counters_;
     PageCache cache_;
     RollbackJournal journal_;
     uint32_t pageCount_ = 0;

@@ -63,7 +63,22 @@ size_t SqliteSession::drain(const std::string& sql) {
     sqlite3_finalize(s);
     return rows;
 }
+std::string SqliteSession::version() { return sqlite3_libversion(); }
+
+void SqliteSession::cacheCounters(long long* misses, long long* spills, long long* writes) {
+    int current = 0, highest = 0;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+    *misses = current;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_SPILL, &current, &highest, 1);
+    *spills = current;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 1);
+    *writes = current;
+}
 #else
+std::string SqliteSession::version() { return std::string(); }
+void SqliteSession::cacheCounters(long long* misses, long long* spills, long long* writes) {
+    *misses = *spills = *writes = 0;
+}
 SqliteSession::SqliteSession() = default;
 SqliteSession::~SqliteSession() = default;
 void SqliteSession::close() {}

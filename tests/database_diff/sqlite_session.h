@@ -19,6 +19,10 @@ public:
     // conversion, nothing kept); the number of rows.
     size_t drain(const std::string& sql);
     const std::string& lastError() const { return error_; }
+    // The library's own version text (sqlite3_libversion), empty without the reference.
+    static std::string version();
+    // Page-cache misses, spills and writes since the last call (sqlite3_db_status).
+    void cacheCounters(long long* misses, long long* spills, long long* writes);
 
 private:
     sqlite3* db_ = nullptr;
