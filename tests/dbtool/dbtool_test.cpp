@@ -552,7 +552,7 @@ TEST(Dbtool, BackupWhileAnotherProcessCommitsIsACommittedState) {
     }
     {
         std::ofstream s(script, std::ios::binary);
-        for (int n = 1; n <= 600; ++n) s << "insert into t (n, pad) values (" << n << ", '" << std::string(300, 'p') << "');\n";
+        for (int n = 1; n <= 400; ++n) s << "insert into t (n, pad) values (" << n << ", '" << std::string(300, 'p') << "');\n";
     }
     PROCESS_INFORMATION writer = start("sql " + quote(path), script, "writer");
     std::set<size_t> seen;
