@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "loader/crash_report.h"
 #include "loader/entry_table.h"
 #include "runtime/library_loading.h"
 #include "runtime/message_box.h"
@@ -466,6 +467,8 @@ bool loadAndRunImage() {
         failure = readDevelopmentImage(theImage);
         setResourceBlock(theImageFolder + "data3.dat", 0);
     }
+    // Crash reports name the image by its blocks as read, before binding patches them.
+    if (failure.empty()) noteImageIdentity(theImage, location.imageOffset != 0);
     if (failure.empty()) failure = bindImports(theImage, &resolveEntryPoint);
     if (failure.empty()) failure = applyRelocations(theImage);
     void (*entry)() = nullptr;

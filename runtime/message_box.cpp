@@ -11,10 +11,11 @@ namespace {
 WindowProvider modalDialogProvider = nullptr;
 WindowProvider frontWindowProvider = nullptr;
 StringValue* captionTitle = nullptr;
+}  // namespace
 
 // Appends "caption: text\n" without allocating from the runtime's heap, so the
-// out-of-memory path can use it too. Returns false when no file is configured.
-bool writeUnattended(const char* caption, std::string_view text) {
+// out-of-memory and fault paths can use it too.
+bool writeUnattendedMessage(const char* caption, std::string_view text) {
     char path[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("RUNTIME_MESSAGE_FILE", path, sizeof path);
     if (n == 0 || n >= sizeof path) return false;
@@ -39,7 +40,6 @@ bool writeUnattended(const char* caption, std::string_view text) {
     CloseHandle(f);
     return true;
 }
-}  // namespace
 
 void setModalDialogProvider(WindowProvider provider) { modalDialogProvider = provider; }
 void setFrontWindowProvider(WindowProvider provider) { frontWindowProvider = provider; }
@@ -52,15 +52,14 @@ void* messageOwner() {
 void setMessageCaption(StringValue* titleOrNull) { strAssign(&captionTitle, titleOrNull); }
 
 void showMessageWithCaption(const char* caption, const char* text) {
-    if (writeUnattended(caption, text)) return;
+    if (writeUnattendedMessage(caption, text)) return;
     HWND owner = static_cast<HWND>(messageOwner());
     MessageBoxA(owner, text, caption, MB_OK);
 }
 
-void showRuntimeMessage(const char* text) {
-    const char* caption = captionTitle ? strCView(captionTitle) : "Message";
-    showMessageWithCaption(caption, text);
-}
+const char* runtimeMessageCaption() { return captionTitle ? strCView(captionTitle) : "Message"; }
+
+void showRuntimeMessage(const char* text) { showMessageWithCaption(runtimeMessageCaption(), text); }
 
 }  // namespace rt
 

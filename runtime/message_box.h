@@ -27,6 +27,11 @@ void* messageOwner();
 // Caption: the application title in MDI mode, "Message" otherwise. Start-up
 // sets the title in MDI mode only (null: "Message").
 void setMessageCaption(StringValue* titleOrNull);
+const char* runtimeMessageCaption();
+
+// Unattended runs: appends the message to RUNTIME_MESSAGE_FILE and returns
+// true; false when no file is named (the caller shows a box of its own).
+bool writeUnattendedMessage(const char* caption, std::string_view text);
 
 }  // namespace rt
 

@@ -125,7 +125,7 @@ TEST(HardeningEndToEnd, ImageCodeIsReadExecuteAndDataNeverExecutable) {
             ASSERT_FALSE(r.timedOut);
             EXPECT_EQ(e2e::readFile(dir.file("protection.txt")), c.expected);
             if (c.survives) EXPECT_EQ(r.exitCode, 1u);
-            else EXPECT_EQ(r.exitCode, DWORD(EXCEPTION_ACCESS_VIOLATION));
+            else EXPECT_EQ(r.exitCode, 70u) << "an unhandled fault's exit code";
         }
     }
 }
