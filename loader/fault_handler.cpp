@@ -130,6 +130,18 @@ void installFaultHandler() {
     ULONG reserve = kOverflowReserve;
     SetThreadStackGuarantee(&reserve);
     SetUnhandledExceptionFilter(&onUnhandledFault);
+    // 64-bit Windows may swallow a fault in a window procedure that the system
+    // called back instead of letting it reach the filter; where the system
+    // offers the switch, let such faults through (flag 1: callbacks filtered).
+    using GetPolicy = BOOL(WINAPI*)(DWORD*);
+    using SetPolicy = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    auto getPolicy = reinterpret_cast<GetPolicy>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "GetProcessUserModeExceptionPolicy")));
+    auto setPolicy = reinterpret_cast<SetPolicy>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetProcessUserModeExceptionPolicy")));
+    DWORD policy;
+    if (getPolicy && setPolicy && getPolicy(&policy)) setPolicy(policy & ~DWORD(1));
 }
 
 }  // namespace rt
