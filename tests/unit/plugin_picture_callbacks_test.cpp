@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "object/object.h"
 #include "plugin_test_support.h"
 #include "plugins/registration_entry_points.h"
@@ -91,28 +94,77 @@ TEST_F(PluginPictureCallbacksTest, ALockHoldsThePictureUntilItsUnlock) {
     EXPECT_EQ(picture.get()->refCount, 1);
 }
 
+// An 8 x 8 32-bit target for the drawing tests, filled black.
+struct DrawingTarget {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    DrawingTarget() {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, 8, 8, BLACKNESS);
+    }
+    ~DrawingTarget() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    // The pixels that are not black, as "x,y" pairs.
+    std::vector<std::string> painted() const {
+        std::vector<std::string> at;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (GetPixel(dc, x, y) != RGB(0, 0, 0)) at.push_back(std::to_string(x) + "," + std::to_string(y));
+        return at;
+    }
+};
+
 TEST_F(PluginPictureCallbacksTest, APluginDrawsAPictureIntoItsOwnDeviceContext) {
     auto draw = routine<void (*)(void*, HDC, int, int, int, int)>("pictureDrawInto");
     ASSERT_NE(draw, nullptr);
     rt::ObjRef picture = filledPicture(0xFF0000);
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 8, -8, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, target);
-    PatBlt(dc, 0, 0, 8, 8, BLACKNESS);
-    draw(picture.get(), dc, 2, 2, 6, 6);
-    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 6, 6), RGB(0, 0, 0));
-    draw(nullptr, dc, 0, 0, 8, 8);  // nil draws nothing
-    draw(picture.get(), nullptr, 0, 0, 8, 8);
-    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0));
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
+    DrawingTarget target;
+    draw(picture.get(), target.dc, 2, 2, 6, 6);
+    std::vector<std::string> square;
+    for (int y = 2; y < 6; ++y)
+        for (int x = 2; x < 6; ++x) square.push_back(std::to_string(x) + "," + std::to_string(y));
+    EXPECT_EQ(target.painted(), square);
+    EXPECT_EQ(GetPixel(target.dc, 3, 3), RGB(255, 0, 0));
+    EXPECT_EQ(picture.get()->refCount, 1);
+}
+
+// Calls with nothing to draw or nowhere to draw it: no fault, nothing drawn
+// into the target, and the picture as it was (no lock kept, same pixels, and
+// it still draws).
+TEST_F(PluginPictureCallbacksTest, ADrawWithoutAPictureOrADeviceContextDrawsNothing) {
+    auto draw = routine<void (*)(void*, HDC, int, int, int, int)>("pictureDrawInto");
+    ASSERT_NE(draw, nullptr);
+    rt::ObjRef picture = filledPicture(0xFF0000);
+    rt::ObjRef empty = rt::ObjRef::adopt(rt::newPictureObject(nullptr));
+    DrawingTarget target;
+    struct Case {
+        const char* what;
+        ObjectInstance* picture;
+        HDC dc;
+    } cases[] = {
+        {"nil picture", nullptr, target.dc},
+        {"picture without an image", empty.get(), target.dc},
+        {"no device context", picture.get(), nullptr},
+    };
+    for (const Case& c : cases) {
+        draw(c.picture, c.dc, 0, 0, 8, 8);
+        EXPECT_TRUE(target.painted().empty()) << c.what;
+        EXPECT_EQ(picture.get()->refCount, 1) << c.what;
+        EXPECT_EQ(pixelAt(picture.get(), 0, 0), 0xFF0000u) << c.what;
+        EXPECT_EQ(pixelAt(picture.get(), 3, 2), 0xFF0000u) << c.what;
+    }
+    // Still drawable after all of them.
+    draw(picture.get(), target.dc, 0, 0, 8, 8);
+    EXPECT_EQ(target.painted().size(), 64u);
+    EXPECT_EQ(GetPixel(target.dc, 7, 7), RGB(255, 0, 0));
 }
 
 }  // namespace
