@@ -57,6 +57,10 @@ void ListModel::removeRow(int index) {
     rows_.erase(rows_.begin() + index);
 }
 
+void ListModel::appendEmptyRows(int n) {
+    if (n > 0) rows_.resize(rows_.size() + size_t(n));
+}
+
 void ListModel::clear() {
     for (ListRow& r : rows_) r.release();
     rows_.clear();

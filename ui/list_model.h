@@ -60,6 +60,9 @@ public:
     int insertRow(int index, StringValue* text);
     void removeRow(int index);
     void clear();
+    // Appends n plain top-level rows without cells (a bound list's rows,
+    // whose texts come from its provider).
+    void appendEmptyRows(int n);
 
     // The folder whose "ExpandRow" handler runs (-1 none).
     int expandingFolder = -1;

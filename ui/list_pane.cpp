@@ -156,7 +156,7 @@ void ListPane::ReloadFromProvider() {
     ObjectInstance* provider = objectField<ObjectInstance*>(control_, L::Provider);
     model_.clear();
     int n = provider ? callInterface<int32_t>(provider, "listDataProvider", "GetCount") : 0;
-    for (int i = 0; i < n; ++i) model_.addRow(nullptr, kPlainRow);
+    model_.appendEmptyRows(n);
     anchor_ = focusRow_ = -1;
     firstVisible_ = 0;
     RowsChanged();
@@ -196,11 +196,26 @@ void ListPane::RowsChanged() {
     if (firstVisible_ > maxFirst) firstVisible_ = maxFirst;
     if (anchor_ >= RowCount()) anchor_ = -1;
     if (focusRow_ >= RowCount()) focusRow_ = -1;
-    UpdateScrollBar();
-    Invalidate();
+    scrollBarOwed_ = repaintOwed_ = true;
+    QueueDeferredWork();
+}
+
+void ListPane::QueueDeferredWork() {
+    if (queued_ || closing) return;
+    queued_ = true;
+    queueDeferredUpdate(this);
+}
+
+void ListPane::BringUpToDate() {
+    if (scrollBarOwed_) UpdateScrollBar();
+    if (repaintOwed_) {
+        repaintOwed_ = false;
+        Invalidate();
+    }
 }
 
 void ListPane::UpdateScrollBar() {
+    scrollBarOwed_ = false;
     if (!scrollBar_) return;
     SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(RowCount() - 1, 0), UINT(VisibleRows()),
                   firstVisible_, 0};
@@ -302,8 +317,7 @@ void ListPane::ApplyFont() {
     ascent_ = tm.tmAscent;
     rowHeight_ = textHeight_;
     if (Hierarchical() && rowHeight_ < 19) rowHeight_ = 18;
-    UpdateScrollBar();
-    Invalidate();
+    RowsChanged();  // the page holds another number of rows
 }
 
 void ListPane::ScrollTo(int first) {
@@ -312,18 +326,18 @@ void ListPane::ScrollTo(int first) {
     if (editor_) CommitEditor();
     pendingScroll_ += first - firstVisible_;
     firstVisible_ = first;
-    if (scrollBar_) SetScrollPos(scrollBar_, SB_CTL, first, TRUE);
-    if (!queued_) {
-        queued_ = true;
-        queueDeferredUpdate(this);
-    }
+    if (scrollBar_ && !scrollBarOwed_) SetScrollPos(scrollBar_, SB_CTL, first, TRUE);
+    QueueDeferredWork();
 }
 
 void ListPane::RunDeferredUpdate() {
     queued_ = false;
     int delta = pendingScroll_;
     pendingScroll_ = 0;
-    if (!hwnd || delta == 0) return;
+    // A whole repaint makes moving the rows already on the screen pointless.
+    bool repaintAll = repaintOwed_;
+    BringUpToDate();
+    if (!hwnd || delta == 0 || repaintAll) return;
     RECT rows{1, RowsTop() - bounds.top, width - kScrollBarWidth, height - 1};
     ScrollWindowEx(hwnd, 0, -delta * rowHeight_, &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
     UpdateWindow(hwnd);
@@ -478,6 +492,8 @@ void ListPane::DrawRow(HDC dc, void* state, int row, int top) {
 }
 
 void ListPane::DrawContent(void* state) {
+    // A paint that comes before the loop's pass brings the scroll bar along.
+    if (scrollBarOwed_ && !closing) UpdateScrollBar();
     if (!Shown() || closing || !dc) return;
     int saved = SaveDC(dc);
     fillRect(dc, bounds.left, bounds.top, bounds.right, bounds.bottom, Hierarchical() ? grey(0xEEEE) : RGB(255, 255, 255));

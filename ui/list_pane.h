@@ -31,7 +31,13 @@ public:
     // New reference: the cell text (from the provider when bound).
     StringValue* CellText(int row, int column);
     void InvalidateRow(int row);
-    void RowsChanged();  // count or order changed: scroll bar and redraw
+    // The count or order changed. The scroll bar and the repaint are owed,
+    // not done: a hundred thousand added rows cost one update of each, paid
+    // at the next paint or when the application is back in the event loop.
+    void RowsChanged();
+    // Pays what RowsChanged left owing now (the scroll bar's range, one
+    // invalidation of the whole pane).
+    void BringUpToDate();
     // The provider's rows changed: take its count again.
     void ReloadFromProvider();
 
@@ -111,6 +117,7 @@ private:
     void ReportChanging();
     void ReportChanged();
     void UpdateScrollBar();
+    void QueueDeferredWork();
     void ClickRow(int row, int column, int x, int modifiers);
     void DragToRow(int row);
     void MoveSelection(int delta, int modifiers);
@@ -136,6 +143,10 @@ private:
     int sortColumn_ = -1;
     int pendingScroll_ = 0;
     bool queued_ = false;
+    // Owed by RowsChanged: the scroll bar's range and position, and one
+    // invalidation of the whole pane.
+    bool scrollBarOwed_ = false;
+    bool repaintOwed_ = false;
     ReceiverNode* selectionReceivers_ = nullptr;
     StringValue* headings_[kListColumns] = {};
     HFONT font_ = nullptr;

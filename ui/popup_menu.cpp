@@ -41,6 +41,7 @@ Pane* PopupMenuPane::Create(ObjectInstance* control, WindowPane* window) {
 }
 
 void PopupMenuPane::Teardown() {
+    unqueueDeferredUpdate(this);
     if (hwnd)
         for (int i = Count() - 1; i >= 0; --i) SetRowTag(i, nullptr);
     NativeControlPane::Teardown();
@@ -69,13 +70,30 @@ bool PopupMenuPane::WantsKey(int virtualKey) {
 
 int PopupMenuPane::Count() { return hwnd ? int(SendMessageA(hwnd, CB_GETCOUNT, 0, 0)) : 0; }
 
+void PopupMenuPane::HoldRedraw() {
+    if (redrawHeld_ || !hwnd || closing) return;
+    SendMessageA(hwnd, WM_SETREDRAW, FALSE, 0);
+    redrawHeld_ = true;
+    queueDeferredUpdate(this);
+}
+
+void PopupMenuPane::RunDeferredUpdate() {
+    if (!redrawHeld_) return;
+    redrawHeld_ = false;
+    if (!hwnd || closing) return;
+    SendMessageA(hwnd, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 void PopupMenuPane::AddRow(std::string_view text) {
+    HoldRedraw();
     std::string s(text);
     LRESULT at = SendMessageA(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
     if (at >= 0) SendMessageA(hwnd, CB_SETITEMDATA, at, 0);
 }
 
 void PopupMenuPane::InsertRow(int index, std::string_view text) {
+    HoldRedraw();
     std::string s(text);
     LRESULT at = SendMessageA(hwnd, CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(s.c_str()));
     if (at >= 0) SendMessageA(hwnd, CB_SETITEMDATA, at, 0);
@@ -83,12 +101,14 @@ void PopupMenuPane::InsertRow(int index, std::string_view text) {
 
 void PopupMenuPane::RemoveRow(int index) {
     if (index < 0 || index >= Count()) return;
+    HoldRedraw();
     SetRowTag(index, nullptr);
     SendMessageA(hwnd, CB_DELETESTRING, index, 0);
 }
 
 void PopupMenuPane::SetRow(int index, std::string_view text) {
     if (index < 0 || index >= Count()) return;
+    HoldRedraw();
     LRESULT tag = SendMessageA(hwnd, CB_GETITEMDATA, index, 0);
     bool wasSelected = Selection() == index;
     SendMessageA(hwnd, CB_DELETESTRING, index, 0);
@@ -123,6 +143,7 @@ void PopupMenuPane::SetRowTag(int index, ObjectInstance* tag) {
 }
 
 void PopupMenuPane::Empty() {
+    HoldRedraw();
     for (int i = Count() - 1; i >= 0; --i) SetRowTag(i, nullptr);
     SendMessageA(hwnd, CB_RESETCONTENT, 0, 0);
 }

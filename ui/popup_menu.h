@@ -2,18 +2,21 @@
 // each row's tag is an object reference kept in the item data, owned by the
 // popup (one reference each). A selection change raises "Change" (never
 // re-entered for the same popup) and then tells the bound list receivers.
+// Row changes hold the control's redrawing off until the application is back
+// in the event loop, so a hundred thousand added rows cost one redraw.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
+#include "ui/deferred_updates.h"
 #include "ui/native_control_pane.h"
 
 namespace rt {
 
 class WindowPane;
 
-class PopupMenuPane : public NativeControlPane {
+class PopupMenuPane : public NativeControlPane, public DeferredUpdate {
 public:
     using NativeControlPane::NativeControlPane;
     static Pane* Create(ObjectInstance* control, WindowPane* window);
@@ -35,10 +38,18 @@ public:
     int Selection();
     void SetSelection(int index);  // then the change notification
     void ChangeNotification();
+    // Turns redrawing back on after a run of row changes and repaints once.
+    void RunDeferredUpdate() override;
 
 protected:
     // Releases the row tags while the control still holds them.
     void Teardown() override;
+
+private:
+    // Called before every change of the rows: the first one turns the
+    // control's redrawing off until the deferred update.
+    void HoldRedraw();
+    bool redrawHeld_ = false;
 };
 
 // InitialValue split at carriage returns; a last empty piece is dropped.
