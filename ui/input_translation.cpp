@@ -113,7 +113,8 @@ bool translateKey(MSG& message) {
     // field, Return or Escape in an open drop-down list).
     if (Pane* f = focusPane(); f && f->TopWindow() == window.get() && f->WantsKey(raw)) return false;
     // A menu item's command key, with Control down, runs its command when the
-    // menu's enabling leaves the item enabled.
+    // menu's enabling leaves the item enabled; a key that no enabled item
+    // claims goes on to the focused control.
     if ((modifiers & kModifierControl) && raw != VK_TAB && raw != VK_CONTROL && raw != VK_SHIFT) {
         auto& hooks = menuHooks();
         if (hooks.commandKey && hooks.commandKey(found, raw, modifiers)) return true;

@@ -45,36 +45,45 @@ void onMenuCommand(WindowPane* window, int commandId) {
     dispatchMenuCommand(commandWindow(window), commandId, false);
 }
 
-// The visible item whose command key is this key: the key's first
-// character, compared without case with the virtual key of a letter or digit.
-ObjectInstance* itemForCommandKey(int virtualKey) {
+// Whether the item's command key is this key: the key's first character,
+// compared without case with the virtual key of a letter or digit. Only
+// visible items that can be chosen (no separators, no submenu titles) have one.
+bool claimsCommandKey(const MenuEntry& entry, int virtualKey) {
+    ObjectInstance* item = entry.item;
+    if (entry.submenu || isSeparatorText(menuItemText(item)) || !menuItemFlag(item, layout::menuItem::Visible))
+        return false;
+    std::string_view key = strView(fieldAt<StringValue*>(item, layout::menuItem::CommandKey));
+    if (key.empty()) return false;
+    char c = key.front();
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return letterOrDigit && c == virtualKey;
+}
+
+// The first item that claims the key, enabled ones only when asked.
+ObjectInstance* itemForCommandKey(int virtualKey, bool enabledOnly) {
     for (Menu* m : allMenus())
-        for (const MenuEntry& e : m->entries) {
-            ObjectInstance* item = e.item;
-            if (e.submenu || isSeparatorText(menuItemText(item)) || !menuItemFlag(item, layout::menuItem::Visible))
-                continue;
-            std::string_view key = strView(fieldAt<StringValue*>(item, layout::menuItem::CommandKey));
-            if (key.empty()) continue;
-            char c = key.front();
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-            bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-            if (letterOrDigit && c == virtualKey) return item;
-        }
+        for (const MenuEntry& e : m->entries)
+            if (claimsCommandKey(e, virtualKey) &&
+                (!enabledOnly || (menuItemFlag(e.item, layout::menuItem::Enabled) && menuItemCommandId(e.item))))
+                return e.item;
     return nullptr;
 }
 
-// Control plus a command key: the menu's enabling runs as if the menu were
-// opened, and the command runs only when that left the item enabled.
+// Control plus a command key. When some item claims the key, the menus'
+// enabling runs once, as if a menu were opened; the first item it left
+// enabled runs its command and the key is spent. A key that only disabled
+// items claim is not consumed: it goes on to the focused control, so Ctrl+Z
+// or Ctrl+C still reach an edit field while an item using Z or C is off.
 bool onCommandKey(WindowPane* window, int virtualKey, int) {
-    if (!menuBarBuilt()) return false;
-    ObjectInstance* found = itemForCommandKey(virtualKey);
-    if (!found) return false;
-    ObjRef item = ObjRef::borrow(found);
+    if (!menuBarBuilt() || !itemForCommandKey(virtualKey, false)) return false;
     PaneGuard keep(window);
     enableMenuItems(commandWindow(window), false);
     if (!keep && window) return true;
-    if (menuItemFlag(item.get(), layout::menuItem::Enabled) && menuItemCommandId(item.get()))
-        dispatchMenuCommand(commandWindow(window), menuItemCommandId(item.get()), false);
+    ObjectInstance* enabled = itemForCommandKey(virtualKey, true);
+    if (!enabled) return false;
+    ObjRef item = ObjRef::borrow(enabled);
+    dispatchMenuCommand(commandWindow(window), menuItemCommandId(item.get()), false);
     return true;
 }
 

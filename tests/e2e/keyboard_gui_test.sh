@@ -39,6 +39,10 @@ key Right; expect "ValueChanged 2"
 key Left; expect "ValueChanged 1"
 # A single-line field: typing changes its text, Return pushes the default button.
 key Tab; type_text "hi"; expect "TextChange hi"
+# Ctrl+Z while the only menu item using Z is disabled: the menus' enabling
+# runs once, and the key goes on to the field, which undoes the typing.
+key ctrl+z; expect "EnableMenuItems"; expect "TextChange "
+type_text "hi"; expect "TextChange hi"
 key Return; expect "Action OK"
 # The list box: the arrows select rows.
 key Tab Down; expect "List Change 0"
@@ -62,7 +66,7 @@ key Return; expect "Action OK"
 key Escape; expect "Action Cancel"
 # The menu item's command key, with Control: the window's EnableMenuItems
 # enables the item and its menu handler runs.
-key ctrl+s; expect "menu: FileSay"
+key ctrl+s; expect "EnableMenuItems"; expect "menu: FileSay"
 # Back to the pop-up menu, its list dropped down (Alt+Down): Escape and Return
 # belong to the open list, not to the cancel and default buttons.
 key shift+Tab shift+Tab shift+Tab
@@ -72,4 +76,7 @@ key alt+Down; sleep 0.3
 key Down; sleep 0.2
 key Return; expect "Change blue 2"
 expect_quiet
+# One enabling for each of the two command keys, and the disabled item never ran.
+[ "$(lines | grep -cx 'EnableMenuItems')" = 2 ] || fail "menu enabling ran $(lines | grep -cx 'EnableMenuItems') times"
+lines | grep -qx 'menu: FileZap' && fail "a disabled item's command key ran its command"
 echo "PASS"

@@ -1,8 +1,9 @@
 /* A window walked with the keyboard alone: push buttons (one default, one
  * cancel), a check box, a radio group with nothing checked, a pop-up menu, a
  * scroll bar, a single-line and a multi-line edit field, a list box and a tab
- * panel, and a menu item with a command key. Every event traces what it read
- * back from its control (trace.log). */
+ * panel, and two menu items with command keys, one of them never enabled.
+ * Every event traces what it read back from its control (trace.log); every
+ * run of the window's menu enabling traces "EnableMenuItems". */
 #include "image.h"
 #include "image_project.h"
 
@@ -56,12 +57,17 @@ static void on_text(void* f) { TRACE("TextChange ", visible_text(editTextGetter(
 static void on_list(void* l) { TRACE("List Change", 0, 1, listSelectionGetter(l, 0)); }
 static void on_tabs(void* t) { TRACE("Tab Change", 0, 1, tabPanelValueGetter(t, 0)); }
 static void on_enable(void* w) {
+    lineTrace(IMAGE_TEXT("EnableMenuItems"));
     void* item = RuntimeMenuReference(&s_say);
     RuntimeEnableMenu(item);
     RuntimeUnlockObject(item);
 }
 static int on_say(void* w) {
     lineTrace(IMAGE_TEXT("menu: FileSay"));
+    return 1;
+}
+static int on_zap(void* w) {
+    lineTrace(IMAGE_TEXT("menu: FileZap"));
     return 1;
 }
 
@@ -81,7 +87,9 @@ IMAGE_CLASS(tabs_ref, IMAGE_REFERENCE(IMAGE_STR("TabPanel")));
 IMAGE_CLASS(key_window, IMAGE_DEFINED(112, IMAGE_STR("KeyWindow"), 0), IMAGE_NO_HOOKS, IMAGE_ORDINARY,
             IMAGE_IMPLEMENTS(), IMAGE_METHODS(),
             IMAGE_HANDLERS(IMAGE_HANDLER(IMAGE_STR("EnableMenuItems"), on_enable, 0)),
-            IMAGE_MENU_HANDLERS(IMAGE_MENU_HANDLER(IMAGE_STR("FileSay"), on_say)), IMAGE_VTABLE());
+            IMAGE_MENU_HANDLERS(IMAGE_MENU_HANDLER(IMAGE_STR("FileSay"), on_say),
+                                IMAGE_MENU_HANDLER(IMAGE_STR("FileZap"), on_zap)),
+            IMAGE_VTABLE());
 TRACED(key_button, 116, "KeyButton", 1, "Action", on_button);
 TRACED(key_check, 128, "KeyCheck", 2, "Action", on_check);
 TRACED(key_radio, 120, "KeyRadio", 3, "Action", on_radio);
@@ -94,13 +102,16 @@ TRACED(key_tabs, 120, "KeyTabs", 8, "Change", on_tabs);
 #define KEY_SETTINGS(X) X(BOOL, 0) X(NUMBER, 0) X(NUMBER, 0) X(INT, 0) X(INT, 0) X(BOOL, 0) X(STRING, "Keyboard")
 IMAGE_SETTINGS_ITEM(settings, KEY_SETTINGS);
 
-/* One title, File, with the item Say whose command key is S. */
+/* One title, File, with the item Say whose command key is S and the item Zap
+ * whose command key is Z (which nothing enables). */
 #define NO_INDEX (-2147483647 - 1)
 #define KEY_MENU(X)                                                                                         \
     X(INT, 1)                                                                                               \
     X(INT, 0) X(STRING, "&File") X(STRING, "FileMenu") X(INT, NO_INDEX) X(STRING, " ") X(STRING, " ")      \
     X(STRING, " ") X(BOOL, 0) X(BOOL, 0) X(INT, -1)                                                         \
-    X(INT, 1) X(INT, 0) X(STRING, "&Say") X(STRING, "FileSay") X(INT, NO_INDEX) X(STRING, "S") X(STRING, " ") \
+    X(INT, 2) X(INT, 0) X(STRING, "&Say") X(STRING, "FileSay") X(INT, NO_INDEX) X(STRING, "S") X(STRING, " ") \
+    X(STRING, " ") X(BOOL, 0) X(BOOL, 0) X(INT, -1)                                                         \
+    X(INT, 0) X(STRING, "&Zap") X(STRING, "FileZap") X(INT, NO_INDEX) X(STRING, "Z") X(STRING, " ")         \
     X(STRING, " ") X(BOOL, 0) X(BOOL, 0) X(INT, -1)
 IMAGE_MENU_ITEM(menu_bar, KEY_MENU);
 
