@@ -85,11 +85,16 @@ void PopupMenuPane::RunDeferredUpdate() {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+LRESULT PopupMenuPane::SendToCombo(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (previousProcedure_) return CallWindowProcA(previousProcedure_, hwnd, message, wParam, lParam);
+    return SendMessageA(hwnd, message, wParam, lParam);
+}
+
 void PopupMenuPane::AddRow(std::string_view text) {
     HoldRedraw();
     std::string s(text);
-    LRESULT at = SendMessageA(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
-    if (at >= 0) SendMessageA(hwnd, CB_SETITEMDATA, at, 0);
+    LRESULT at = SendToCombo(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    if (at >= 0) SendToCombo(CB_SETITEMDATA, WPARAM(at), 0);
 }
 
 void PopupMenuPane::InsertRow(int index, std::string_view text) {

@@ -49,6 +49,10 @@ private:
     // Called before every change of the rows: the first one turns the
     // control's redrawing off until the deferred update.
     void HoldRedraw();
+    // A message straight to the combo box's own procedure, past the
+    // runtime's subclass (which has nothing to add to row messages and costs
+    // a property look-up each).
+    LRESULT SendToCombo(UINT message, WPARAM wParam, LPARAM lParam);
     bool redrawHeld_ = false;
 };
 
