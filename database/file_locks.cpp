@@ -117,6 +117,12 @@ bool FileLocks::lockExclusive(uint32_t timeoutMs) {
     return false;
 }
 
+bool FileLocks::writerWaiting() {
+    if (!lock(kPendingByte, 1, false)) return true;
+    unlock(kPendingByte, 1);
+    return false;
+}
+
 bool FileLocks::takeSharedRange() { return lock(kSharedFirst, kSharedBytes, false); }
 
 void FileLocks::downgradeToShared() {

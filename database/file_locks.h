@@ -75,6 +75,9 @@ public:
     bool lockExclusive(uint32_t timeoutMs);
     // Reserved or Exclusive -> Shared.
     void downgradeToShared();
+    // Whether a writer holds PENDING, waiting for readers to let go (only
+    // asked by a handle that does not hold PENDING itself).
+    bool writerWaiting();
     // Exclusive -> Reserved, without the shared lock: while this handle holds
     // RESERVED nobody else can write the file, so its cache stays good.
     void downgradeToReserved();

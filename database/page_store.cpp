@@ -210,6 +210,15 @@ bool PageStore::recoverCrashedWriter() {
 
 bool PageStore::leaseRunning() const { return GetTickCount() - sharedSince_ < kLeaseMs; }
 
+bool PageStore::renewSharedLease() {
+    // A reader keeps going while no writer waits for it: no lock is given up
+    // and taken again, and the cache stays good (nobody could commit).
+    // RESERVED is never renewed, so that other writers take their turn.
+    if (locks_.level() != FileLocks::Shared || locks_.writerWaiting()) return false;
+    sharedSince_ = GetTickCount();
+    return true;
+}
+
 PageStore::Start PageStore::beginRead() {
     std::lock_guard<std::mutex> g(guard_);
     if (!file_.isOpen()) return Start::Failed;
@@ -218,11 +227,11 @@ PageStore::Start PageStore::beginRead() {
         return Start::Fresh;
     }
     if (locks_.level() != FileLocks::None) {
-        if (leaseRunning()) {
+        if (leaseRunning() || renewSharedLease()) {
             ++holds_;
             return Start::Fresh;
         }
-        // The lease is over: let a writer that waits for it in.
+        // The lease is over and a writer waits for it: let it in.
         locks_.unlockAll();
     }
     Start s = takeSharedAndCheck();
@@ -246,7 +255,7 @@ PageStore::Start PageStore::beginWrite() {
         ++holds_;
         return Start::Fresh;
     }
-    if (locks_.level() != FileLocks::None && leaseRunning() &&
+    if (locks_.level() != FileLocks::None && (leaseRunning() || renewSharedLease()) &&
         (locks_.level() >= FileLocks::Reserved || locks_.lockReserved(0) == FileLocks::Result::Ok)) {
         ++holds_;
         return Start::Fresh;
@@ -276,8 +285,9 @@ void PageStore::endRead() {
     std::lock_guard<std::mutex> g(guard_);
     if (holds_ > 0) --holds_;
     if (holds_ > 0 || transactionOpen_ || !file_.isOpen()) return;
+    lastUsed_ = GetTickCount();
     // The locks stay for the rest of their lease, for the next statement.
-    if (leaseRunning()) watchLease();
+    if (leaseRunning() || renewSharedLease()) watchLease();
     else locks_.unlockAll();
 }
 
@@ -286,7 +296,10 @@ bool PageStore::releaseIdleLock() {
     if (!g.owns_lock()) return false;
     if (holds_ > 0 || transactionOpen_) return false;
     if (locks_.level() != FileLocks::None) {
-        if (leaseRunning()) return false;
+        // Kept while statements follow each other and no writer waits; a
+        // program gone quiet for a lease lets go.
+        const bool quiet = GetTickCount() - lastUsed_ >= kLeaseMs;
+        if (!quiet && (leaseRunning() || renewSharedLease())) return false;
         locks_.unlockAll();
     }
     watched_ = false;

@@ -25,9 +25,10 @@
 // this store last saw; when another program committed since, every cached
 // page is dropped and the header's numbers taken afresh. Locks are kept for
 // a short lease from when they were taken, so that a run of statements (and
-// of small transactions) pays for them once; the lease ends at the first
-// statement after it or, when the program goes quiet, on the lease thread
-// (lock_lease.h). A write transaction holds RESERVED from its first change,
+// of small transactions) pays for them once. When it runs out, a shared lock
+// is kept for another lease if no writer waits for it (one test of PENDING);
+// otherwise, and always for RESERVED, the locks go at the first statement
+// after it or, when the program goes quiet, on the lease thread (lock_lease.h). A write transaction holds RESERVED from its first change,
 // and the file itself is written only under the exclusive lock, which a
 // commit takes and gives up again.
 #pragma once
@@ -145,6 +146,7 @@ private:
     void endTransaction();
     void watchLease();
     bool leaseRunning() const;
+    bool renewSharedLease();
     bool discardTransaction();
     bool lockBusy() { busy_ = true; return false; }
     bool beginTransaction();
@@ -172,7 +174,8 @@ private:
     uint8_t header_[kHeaderSize] = {};
     std::mutex guard_;  // holds and the lease, against the lease thread
     int holds_ = 0;
-    uint32_t sharedSince_ = 0;  // tick count when the shared lock was taken
+    uint32_t sharedSince_ = 0;  // tick count when the lease began
+    uint32_t lastUsed_ = 0;     // tick count when the last hold went
     bool watched_ = false;      // on the lease thread's list
     bool closing_ = false;
     bool fileTouched_ = false;  // this transaction has written the database file
