@@ -6,7 +6,7 @@
 //   - a reader's keyed lookup alone, and while a writer commits;
 // and, in one program, what the locking costs ours against the same engine
 // told to take no locks (the engine as it was before files were shared):
-// bulk insert, keyed lookups, and 1,000 commits of 10 rows.
+// bulk insert, keyed lookups, and 1,000 commits of 10 rows, 9 runs each.
 //
 //   database_sharing_bench [SECONDS]   (each multi-program line runs SECONDS, default 3)
 #include <windows.h>
@@ -222,15 +222,15 @@ void lockingCost() {
         void (*body)(Engine&);
     };
     const Line lines[] = {
-        {"insert 20,000 rows, one transaction",
+        {"insert 100,000 rows, one transaction",
          [](Engine& db) {
-             for (int k = 1; k <= 20000; ++k)
+             for (int k = 1; k <= 100000; ++k)
                  db.run("insert into t (k, v, note) values (" + std::to_string(k) + ", 1, 'bulk')");
              db.commit();
          }},
-        {"20,000 keyed lookups",
+        {"100,000 keyed lookups",
          [](Engine& db) {
-             for (int k = 1; k <= 20000; ++k) db.query("select v from t where k = " + std::to_string(1 + (k * 7919) % 20000));
+             for (int k = 1; k <= 100000; ++k) db.query("select v from t where k = " + std::to_string(1 + (k * 7919) % 20000));
          }},
         {"1,000 commits of 10 rows",
          [](Engine& db) {
@@ -241,11 +241,12 @@ void lockingCost() {
              }
          }},
     };
-    std::printf("\nOne program alone: locked against the same engine taking no locks (median of 5, ABAB)\n");
+    std::printf("\nOne program alone: locked against the same engine taking no locks (9 runs each, ABAB;\n"
+                "median, and minimum in brackets)\n");
     const std::string path = scratch("alone.db");
     for (const Line& line : lines) {
         std::vector<double> locked, unlocked;
-        for (int run = 0; run < 10; ++run) {
+        for (int run = 0; run < 18; ++run) {
             const bool withLocks = run % 2 == 0;
             rt::db::FileLocks::grantWithoutLocking(!withLocks);
             const bool needsRows = std::string(line.what).find("lookups") != std::string::npos;
@@ -261,7 +262,8 @@ void lockingCost() {
         std::sort(locked.begin(), locked.end());
         std::sort(unlocked.begin(), unlocked.end());
         const double a = locked[locked.size() / 2], b = unlocked[unlocked.size() / 2];
-        std::printf("  %-40s locked %8.3f s  without locks %8.3f s  ratio %5.2f\n", line.what, a, b, b > 0 ? a / b : 0);
+        std::printf("  %-38s locked %7.3f s (%.3f)  without locks %7.3f s (%.3f)  ratio %5.2f (%.2f)\n", line.what, a,
+                    locked.front(), b, unlocked.front(), b > 0 ? a / b : 0, unlocked.front() > 0 ? locked.front() / unlocked.front() : 0);
     }
     remove(path);
 }
