@@ -263,38 +263,40 @@ void Race::insertRows() {
     const int n = rows_;
     // Keys in a scattered order, so the keyed tree splits everywhere.
     auto id = [n](int i) { return int((i * 48271LL) % n); };
-    for (const char* table : {"keyed", "plain"}) {
-        const std::string what = std::string("insert ") + count(n) +
-                                  (table[0] == 'k' ? " rows, primary key, 1 transaction" : " rows, no key, 1 transaction");
-        const std::string into = std::string("insert into ") + table + " (id, name, v, g) values (";
-        std::vector<double> ours, lite;
-        // Fresh files each run; the keyed table's last run stays for the plain one and the queries.
-        alternate(
-            runs_,
-            [&](bool isOurs) {
-                if (table[0] == 'k') {
-                    freshFiles(isOurs);
-                } else if (isOurs) {
-                    db_.execute("delete from plain");
-                    db_.commit();
+    const char* tables[2] = {"keyed", "plain"};
+    std::vector<double> ours[2], lite[2];
+    CacheCounts oursCounts[2], liteCounts[2];
+    // Every run starts from fresh files; the engines take turns ABBA. The last
+    // run's files stay for the queries.
+    for (int r = 0; r < runs_; ++r) {
+        freshFiles(true);
+        freshFiles(false);
+        const bool oursFirst = (r % 4 == 0 || r % 4 == 3);
+        for (int t = 0; t < 2; ++t) {
+            const std::string into = std::string("insert into ") + tables[t] + " (id, name, v, g) values (";
+            for (int k = 0; k < 2; ++k) {
+                const bool isOurs = (k == 0) == oursFirst;
+                if (isOurs) {
+                    oursCache();
+                    ours[t].push_back(bench::timed([&] {
+                        for (int i = 0; i < n; ++i) db_.execute(into + row(id(i), 1) + ")");
+                        db_.commit();
+                    }));
+                    oursCounts[t] = oursCache();
                 } else {
-                    sqlite_.exec("delete from plain");
+                    liteCache();
+                    lite[t].push_back(bench::timed([&] {
+                        sqlite_.exec("BEGIN");
+                        for (int i = 0; i < n; ++i) sqlite_.exec(into + row(id(i), 1) + ")");
+                        sqlite_.exec("COMMIT");
+                    }));
+                    liteCounts[t] = liteCache();
                 }
-                if (isOurs) oursCache();
-                else liteCache();
-            },
-            [&] {
-                for (int i = 0; i < n; ++i) db_.execute(into + row(id(i), 1) + ")");
-                db_.commit();
-            },
-            [&] {
-                sqlite_.exec("BEGIN");
-                for (int i = 0; i < n; ++i) sqlite_.exec(into + row(id(i), 1) + ")");
-                sqlite_.exec("COMMIT");
-            },
-            ours, lite);
-        report(what, ours, lite, oursCache(), liteCache());
+            }
+        }
     }
+    report("insert " + count(n) + " rows, primary key, 1 transaction", ours[0], lite[0], oursCounts[0], liteCounts[0]);
+    report("insert " + count(n) + " rows, no key, 1 transaction", ours[1], lite[1], oursCounts[1], liteCounts[1]);
     for (int g = 0; g < 50; ++g) {
         std::string sql = "insert into groups (g, title) values (" + std::to_string(g) + ", 'group" + std::to_string(g) + "')";
         db_.execute(sql);
