@@ -169,6 +169,43 @@ Inspection inspectApplication(const std::string& path) {
     return in;
 }
 
+std::string describeCodeOffset(const Inspection& in, std::uint32_t offset) {
+    const ImageAnalysis& a = in.analysis;
+    if (offset >= a.codeLength)
+        throw Error("code offset " + hex(offset) + " lies past the image's code (" + std::to_string(a.codeLength) +
+                    " bytes)");
+    // The routines the tables name; one address may carry several names.
+    std::vector<NamedRoutine> routines = {{"the entry routine", a.entryOffset}};
+    for (const auto& c : in.project.classes) routines.insert(routines.end(), c.routines.begin(), c.routines.end());
+    std::uint32_t start = 0;
+    bool found = false;
+    for (const auto& r : routines)
+        if (r.offset <= offset && (!found || r.offset > start)) start = r.offset, found = true;
+    std::ostringstream out;
+    out << "image code offset " << hex(offset) << " (of " << a.codeLength << " bytes of code):\n";
+    if (found) {
+        std::string names;
+        for (const auto& r : routines)
+            if (r.offset == start) names += (names.empty() ? "" : " = ") + r.name;
+        out << "  in " << names << ", which starts at " << hex(start) << " (" << hex(offset - start) << " into it)\n";
+    } else {
+        out << "  before every routine the image's tables name\n";
+    }
+    // The call sites hold the operand of a call: the call ends 4 bytes after.
+    std::string lastName;
+    std::uint32_t lastSite = 0;
+    bool call = false;
+    auto consider = [&](const std::string& name, const std::vector<std::uint32_t>& sites) {
+        for (std::uint32_t site : sites)
+            if (site + 4 <= offset && site >= start && (!call || site > lastSite)) lastSite = site, lastName = name, call = true;
+    };
+    for (const auto& i : a.entryImports) consider(i.name, i.sites);
+    for (const auto& d : a.dllImports) consider(d.library + " " + d.routine, d.sites);
+    for (const auto& d : a.deferred) consider(std::string(1, d.kind) + " " + d.className + "!" + d.member, d.sites);
+    if (call) out << "  the last call before it in that routine: " << lastName << " (operand at " << hex(lastSite) << ")\n";
+    return out.str();
+}
+
 std::string formatInspectionText(const Inspection& in) {
     std::ostringstream out;
     const ApplicationSource& s = in.source;

@@ -31,6 +31,12 @@ Inspection inspectApplication(const std::string& path);
 
 std::string formatInspectionText(const Inspection& inspection);
 std::string formatInspectionJson(const Inspection& inspection);
+// What lies at an image code offset, for a crash report: the routine of the
+// image's tables (class methods, event and menu handlers, constructors, the
+// entry routine) that starts nearest before it, and the last call of a runtime
+// entry point or DLL routine before it. Throws Error past the code's end.
+std::string describeCodeOffset(const Inspection& inspection, std::uint32_t offset);
+
 // The one JSON document printed when inspection fails.
 std::string formatFailureJson(const std::string& path, const std::string& message);
 

@@ -34,6 +34,9 @@ constexpr const char* kUsage =
     "\n"
     "       imagetool inspect APP.exe|FOLDER [--json]\n"
     "  what an application is made of, and whether this runtime can run it\n"
+    "       imagetool inspect --offset 0x1C APP.exe|FOLDER\n"
+    "  what lies at an image code offset (as a crash message names it): the\n"
+    "  routine the image's tables name that holds it, and the last call before it\n"
     "       imagetool rehost OLD.exe|FOLDER [--runtime EXE --out FILE] [--dev-dir DIR]\n"
     "  the application moved behind a copy of EXE (keeping its icon group and\n"
     "  version information), or written as development files\n";
@@ -95,7 +98,7 @@ Options parseOptions(int argc, char** argv) {
 
 // Options of inspect and rehost: one application path and NAME VALUE pairs.
 struct ExistingOptions {
-    std::string application, runtime, out, devDir;
+    std::string application, runtime, out, devDir, offset;
     bool json = false;
 };
 
@@ -105,6 +108,9 @@ ExistingOptions parseExistingOptions(int argc, char** argv, bool rehost) {
         const std::string arg = argv[i];
         if (arg == "--json" && !rehost) {
             o.json = true;
+        } else if (arg == "--offset" && !rehost) {
+            if (i + 1 >= argc) throw Error("--offset needs a value");
+            o.offset = argv[++i];
         } else if (rehost && (arg == "--runtime" || arg == "--out" || arg == "--dev-dir")) {
             if (i + 1 >= argc) throw Error(arg + " needs a value");
             (arg == "--runtime" ? o.runtime : arg == "--out" ? o.out : o.devDir) = argv[++i];
@@ -124,6 +130,15 @@ ExistingOptions parseExistingOptions(int argc, char** argv, bool rehost) {
 
 int runInspect(int argc, char** argv) {
     const ExistingOptions o = parseExistingOptions(argc, argv, false);
+    if (!o.offset.empty()) {
+        if (o.json) throw Error("--offset prints text, not --json");
+        char* end = nullptr;
+        const unsigned long long offset = std::strtoull(o.offset.c_str(), &end, 0);
+        if (end == o.offset.c_str() || *end != 0 || offset > 0xFFFFFFFFull)
+            throw Error("--offset needs a number such as 0x1C, not " + o.offset);
+        std::fputs(describeCodeOffset(inspectApplication(o.application), std::uint32_t(offset)).c_str(), stdout);
+        return 0;
+    }
     try {
         const Inspection inspection = inspectApplication(o.application);
         std::fputs((o.json ? formatInspectionJson(inspection) : formatInspectionText(inspection)).c_str(), stdout);

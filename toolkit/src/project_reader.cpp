@@ -94,28 +94,33 @@ std::string readClass(const ImageAnalysis& image, std::uint32_t address, std::ui
     c.name = in.string("class name");
     c.superclass = in.index(classCount, true, "superclass index");
     c.hooks = in.word("hooks flag") != 0;
+    // Every routine the descriptor names, for telling what lies at a code offset.
+    auto named = [&](std::uint32_t address, std::string name) {
+        if (in.ok() && address != 0) c.routines.push_back({std::move(name), address - kAnalysisCodeBase});
+    };
     if (c.hooks) {
-        in.code("constructor", true);
-        in.code("destructor", true);
+        named(in.code("constructor", true), c.name + " constructor");
+        named(in.code("destructor", true), c.name + " destructor");
     }
     c.interface = (in.word("interface flag") & 0xFF) != 0;
     for (std::uint32_t i = 0, n = in.count(1, "interface count"); i < n && in.ok(); ++i)
         c.interfaces.push_back(in.index(classCount, false, "interface index"));
     for (std::uint32_t i = 0, n = in.count(c.interface ? 1 : 2, "method count"); i < n && in.ok(); ++i) {
         c.methods.push_back(in.string("method name"));
-        if (!c.interface) in.code("method address", false);
+        if (!c.interface) named(in.code("method address", false), c.name + "." + c.methods.back());
     }
     for (std::uint32_t i = 0, n = in.count(3, "event handler count"); i < n && in.ok(); ++i) {
         c.eventHandlers.push_back(in.string("event handler name"));
-        in.code("event handler address", false);
+        named(in.code("event handler address", false), c.name + " event " + c.eventHandlers.back());
         in.word("hook number");
     }
     for (std::uint32_t i = 0, n = in.count(2, "menu handler count"); i < n && in.ok(); ++i) {
         c.menuHandlers.push_back(in.string("menu item name"));
-        in.code("menu handler address", false);
+        named(in.code("menu handler address", false), c.name + " menu handler " + c.menuHandlers.back());
     }
     c.virtualMethods = in.count(1, "virtual method count");
-    for (std::uint32_t i = 0; i < c.virtualMethods && in.ok(); ++i) in.code("virtual method address", false);
+    for (std::uint32_t i = 0; i < c.virtualMethods && in.ok(); ++i)
+        named(in.code("virtual method address", false), c.name + " virtual method " + std::to_string(i));
     return in.error();
 }
 

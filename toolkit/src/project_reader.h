@@ -17,6 +17,12 @@ namespace imagetool {
 
 using NamedValues = std::vector<std::pair<std::string, std::string>>;
 
+// A routine of the image's code that a class descriptor names.
+struct NamedRoutine {
+    std::string name;          // "DemoApp.Run", "DemoApp event Open", "DemoApp constructor", ...
+    std::uint32_t offset = 0;  // code offset of its first instruction
+};
+
 struct ClassInfo {
     bool reference = false;  // kind 1: an existing class by name
     std::string name;
@@ -25,6 +31,7 @@ struct ClassInfo {
     std::vector<std::int32_t> interfaces;
     std::vector<std::string> methods, eventHandlers, menuHandlers;
     std::uint32_t virtualMethods = 0;
+    std::vector<NamedRoutine> routines;  // every code address the descriptor holds, named
 };
 
 struct SettingsInfo {

@@ -62,13 +62,13 @@ STR(window_name, "Window");
 STR(run_name, "Run");
 STR(open_name, "Open");
 STR(quit_name, "FileQuit");
-static void on_open(void* self) { (void)self; }
-static void run(void* self) { (void)self; }
+void demo_on_open(void* self) { (void)self; }
+void demo_run(void* self) { (void)self; }
 static void* application_ref[] = {(void*)1, &application};
 static void* window_ref[] = {(void*)1, &window_name};
 static void* app_class[] = {0, (void*)32, &app_name, (void*)0, 0, 0,
-                            (void*)0, (void*)1, &run_name, run, (void*)1, &open_name, on_open, 0,
-                            (void*)1, &quit_name, run, (void*)0};
+                            (void*)0, (void*)1, &run_name, demo_run, (void*)1, &open_name, demo_on_open, 0,
+                            (void*)1, &quit_name, demo_run, (void*)0};
 static struct { unsigned kind; void* unused; unsigned length; unsigned char stream[45]; } settings = {4, 0, 45, {
     0, 0, 0, 0, 0, 0, 0, 0, 14,
     1, 4, 'T', 'E', 'X', 'T', 4, 'D', 'E', 'M', 'O', 3, 'd', 'o', 'c', 0,
@@ -161,7 +161,9 @@ ExistingApplication buildExistingApplication(const TempDir& dir) {
         "  BEGIN\n   VALUE \"ProductName\", \"Foreign Runtime\"\n  END\n END\nEND\n");
     app.executable = dir.path("demo.exe").string();
     app.developmentDir = dir.path("demo_dev").string();
-    run(std::string(IMAGETOOL_EXE) + " " + objects + " --runtime " + app.foreignRuntime + " --out " + app.executable +
+    app.linkMap = dir.path("demo.map").string();
+    run(std::string(IMAGETOOL_EXE) + " " + objects + " --map " + app.linkMap + " --runtime " + app.foreignRuntime +
+        " --out " + app.executable +
         " --dev-dir " + app.developmentDir + " --resource 1=" + dir.path("one.res").string() + " --resource 3=" +
         dir.path("three.res").string());
     return app;

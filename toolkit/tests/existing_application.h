@@ -16,6 +16,7 @@ struct ExistingApplication {
     std::string developmentDir;   // the same image as development files
     std::string foreignRuntime;   // the stand-in the image is appended to
     std::string notImplemented;   // an entry point listed but not implemented here ("" if none is left)
+    std::string linkMap;          // the map imagetool wrote ("code OFFSET NAME" lines)
 };
 
 // Builds everything in `dir`; throws when a tool fails.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "existing_application.h"
 
@@ -190,6 +192,71 @@ void ImageMain(void) {
     })) << r.output;
     expectLinesInOrder(lines, {"  application class: none (the built-in Application)", "  title: Far Away", "  MDI: no",
                                "  classes: 0", "  items: 1", "    1: settings", "compatible: yes"});
+}
+
+
+// The code offsets of the image's routines, from the map imagetool wrote.
+std::map<std::string, std::uint32_t> codeSymbols(const std::string& mapFile) {
+    std::map<std::string, std::uint32_t> symbols;
+    std::ifstream in(mapFile);
+    std::string kind, offset, name;
+    while (in >> kind) {
+        if (kind == "code" && in >> offset >> name) symbols[name] = std::uint32_t(std::stoul(offset, nullptr, 16));
+        else std::getline(in, name);
+    }
+    return symbols;
+}
+
+TEST_F(InspectExisting, AnOffsetIsNamedByTheRoutineThatHoldsIt) {
+    const auto symbols = codeSymbols(app_.linkMap);
+    ASSERT_TRUE(symbols.count("_demo_on_open") && symbols.count("_demo_run") && symbols.count("_ImageMain"));
+    // Where the entry routine ends: the next routine of the map, or the end of the code.
+    const auto first = runCommand(inspectCommand(app_.executable, "--offset 0"));
+    ASSERT_EQ(first.status, 0) << first.output;
+    const auto of = first.output.find("(of ");
+    ASSERT_NE(of, std::string::npos) << first.output;
+    std::uint32_t entryEnd = std::uint32_t(std::stoul(first.output.substr(of + 4)));
+    for (const auto& [name, offset] : symbols)
+        if (offset > symbols.at("_ImageMain")) entryEnd = std::min(entryEnd, offset);
+    struct Case {
+        std::uint32_t offset;
+        std::string routineLine;
+    };
+    const auto at = [&](const char* name, std::uint32_t into) {
+        const std::uint32_t start = symbols.at(name);
+        return Case{start + into, ""};
+    };
+    // The two handlers are a single instruction each; the entry routine is longer.
+    std::vector<Case> cases = {at("_demo_on_open", 0), at("_demo_run", 0), at("_ImageMain", 3)};
+    cases[0].routineLine = "  in DemoApp event Open, which starts at " + hexText(symbols.at("_demo_on_open")) + " (0x0 into it)";
+    cases[1].routineLine = "  in DemoApp.Run = DemoApp menu handler FileQuit, which starts at " +
+                           hexText(symbols.at("_demo_run")) + " (0x0 into it)";
+    cases[2].routineLine = "  in the entry routine, which starts at " + hexText(symbols.at("_ImageMain")) + " (0x3 into it)";
+    for (const std::string& target : {app_.executable, app_.developmentDir}) {
+        for (const Case& c : cases) {
+            const auto r = runCommand(inspectCommand(target, "--offset " + hexText(c.offset)));
+            ASSERT_EQ(r.status, 0) << r.output;
+            const auto lines = outputLines(r.output);
+            ASSERT_GE(lines.size(), 2u) << r.output;
+            EXPECT_EQ(lines[0].rfind("image code offset " + hexText(c.offset) + " (of ", 0), 0u) << r.output;
+            EXPECT_EQ(lines[1], c.routineLine) << target;
+        }
+        // The entry routine's last byte comes after calls it makes (the very
+        // last may be a jump the compiler made of it): one of them is named.
+        const auto r = runCommand(inspectCommand(target, "--offset " + std::to_string(entryEnd - 1)));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("  in the entry routine, which starts at"), std::string::npos) << r.output;
+        const std::string callLine = "  the last call before it in that routine: ";
+        const auto call = r.output.find(callLine);
+        ASSERT_NE(call, std::string::npos) << r.output;
+        const auto from = call + callLine.size();
+        const std::string callee = r.output.substr(from, r.output.find(" (operand", from) - from);
+        EXPECT_TRUE(callee == "RuntimeRun" || callee == "M Dial!Spin" || callee == "NoSuchEntryPoint") << r.output;
+        // Past the code: an error naming the code's size.
+        const auto past = runCommand(inspectCommand(target, "--offset 0x7FFFFFFF"));
+        EXPECT_NE(past.status, 0);
+        EXPECT_NE(past.output.find("lies past the image's code"), std::string::npos) << past.output;
+    }
 }
 
 }  // namespace
