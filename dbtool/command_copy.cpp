@@ -1,9 +1,15 @@
 // copy: the tables and rows of a file into another database.
 //
-// "sqlite:PATH" is built in when the SQLite sources were found at build time.
-// Rows go in batches, each batch one transaction, and the row counts of both
-// sides are compared at the end.
+// "sqlite:PATH" is built in when the SQLite sources were found at build time;
+// "odbc:CONNECTION STRING" goes through odbc32 to whatever driver the string
+// names. Rows go in batches, each batch one transaction, and the row counts of
+// both sides are compared at the end. A table that already exists on the
+// target stops the copy before anything is written: it is never dropped or
+// emptied.
+#include <windows.h>
 #include <io.h>
+#include <sql.h>
+#include <sqlext.h>
 
 #include "dbtool/tool_command.h"
 #include "dbtool/tool_values.h"
@@ -144,6 +150,277 @@ int copyToSqlite(DatabaseEngine& engine, const std::string& path) {
 }
 #endif
 
+// ---- ODBC ------------------------------------------------------------------
+
+// Every diagnostic record of a handle as "[SQLSTATE] message; ...".
+std::string odbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
+    std::string out;
+    for (SQLSMALLINT n = 1; handle; ++n) {
+        SQLCHAR state[6] = {}, message[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(handleType, handle, n, state, &native, message, sizeof message, &length))) break;
+        std::string text(reinterpret_cast<char*>(message));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        out += (out.empty() ? "[" : "; [") + std::string(reinterpret_cast<char*>(state)) + "] " + text;
+    }
+    return out.empty() ? "no diagnostics from the driver" : out;
+}
+
+// One connection through the driver manager; each failure is printed with the
+// driver's SQLSTATE and message and what was being done.
+class OdbcTarget {
+public:
+    ~OdbcTarget() {
+        if (dbc_) {
+            if (connected_) SQLDisconnect(dbc_);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        }
+        if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+
+    bool connect(const std::string& connection) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
+            std::fprintf(stderr, "odbc: no ODBC environment (is odbc32 and a driver manager installed?)\n");
+            return false;
+        }
+        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) return fail(SQL_HANDLE_ENV, env_, "connect");
+        SQLCHAR out[1024];
+        SQLSMALLINT outLength = 0;
+        SQLRETURN r = SQLDriverConnect(dbc_, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, out, sizeof out, &outLength,
+                                       SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(r)) return fail(SQL_HANDLE_DBC, dbc_, "connect");
+        connected_ = true;
+        return true;
+    }
+
+    bool setAutocommit(bool on) {
+        SQLRETURN r = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                                        reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+                                        SQL_IS_UINTEGER);
+        return SQL_SUCCEEDED(r) || fail(SQL_HANDLE_DBC, dbc_, "turn autocommit off");
+    }
+
+    bool endTransaction(bool commit, const std::string& context) {
+        if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK))) return true;
+        return commit ? fail(SQL_HANDLE_DBC, dbc_, context + ": commit") : false;
+    }
+
+    SQLHSTMT newStatement() {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
+            fail(SQL_HANDLE_DBC, dbc_, "statement handle");
+            return SQL_NULL_HSTMT;
+        }
+        return stmt;
+    }
+
+    // Runs a statement; on failure prints why unless quiet.
+    bool exec(const std::string& sql, const std::string& context, bool quiet = false) {
+        SQLHSTMT stmt = newStatement();
+        if (!stmt) return false;
+        SQLRETURN r = SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS);
+        bool ok = SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
+        if (!ok && !quiet) fail(SQL_HANDLE_STMT, stmt, context, sql);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return ok;
+    }
+
+    // The rows of a table as the target counts them; -1 when it cannot.
+    long long count(const std::string& table) {
+        SQLHSTMT stmt = newStatement();
+        if (!stmt) return -1;
+        std::string sql = "SELECT COUNT(*) FROM " + sqlName(table);
+        long long rows = -1;
+        SQLBIGINT n = 0;
+        SQLLEN indicator = 0;
+        if (SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(stmt)) &&
+            SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_SBIGINT, &n, sizeof n, &indicator)) && indicator != SQL_NULL_DATA)
+            rows = n;
+        else
+            fail(SQL_HANDLE_STMT, stmt, "table " + table + ": count", sql);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return rows;
+    }
+
+    bool fail(SQLSMALLINT handleType, SQLHANDLE handle, const std::string& context, const std::string& sql = {}) {
+        std::fprintf(stderr, "odbc: %s: %s\n", context.c_str(), odbcDiagnostics(handleType, handle).c_str());
+        if (!sql.empty()) std::fprintf(stderr, "  in: %.200s\n", sql.c_str());
+        return false;
+    }
+
+private:
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    bool connected_ = false;
+};
+
+// How one column travels as a parameter: its C type, its SQL type and the
+// buffer a fixed-size value is converted into for each row.
+struct OdbcParameter {
+    SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR;
+    SQLULEN columnSize = 0;
+    SQLLEN indicator = 0;
+    union {
+        SQLSMALLINT smallInt;
+        SQLINTEGER integer;
+        SQLREAL real;
+        SQLDOUBLE dbl;
+        SQLCHAR bit;
+        SQL_DATE_STRUCT date;
+        SQL_TIME_STRUCT time;
+    } fixed{};
+};
+
+OdbcParameter parameterFor(uint8_t type) {
+    OdbcParameter p;
+    switch (type) {
+    case kTypeSmallInt: p.cType = SQL_C_SSHORT, p.sqlType = SQL_SMALLINT, p.columnSize = 5; break;
+    case kTypeInteger: p.cType = SQL_C_SLONG, p.sqlType = SQL_INTEGER, p.columnSize = 10; break;
+    case kTypeFloat: p.cType = SQL_C_FLOAT, p.sqlType = SQL_REAL, p.columnSize = 7; break;
+    case kTypeDouble: p.cType = SQL_C_DOUBLE, p.sqlType = SQL_DOUBLE, p.columnSize = 15; break;
+    case kTypeDate: p.cType = SQL_C_TYPE_DATE, p.sqlType = SQL_TYPE_DATE, p.columnSize = 10; break;
+    case kTypeTime: p.cType = SQL_C_TYPE_TIME, p.sqlType = SQL_TYPE_TIME, p.columnSize = 8; break;
+    case kTypeBoolean: p.cType = SQL_C_BIT, p.sqlType = SQL_BIT, p.columnSize = 1; break;
+    case kTypeLongVarChar: p.cType = SQL_C_CHAR, p.sqlType = SQL_LONGVARCHAR; break;
+    // Bytes go as varbinary: some drivers take a long varbinary parameter for
+    // a large object of their own rather than a value of the column.
+    case kTypeLongVarBinary: p.cType = SQL_C_BINARY, p.sqlType = SQL_VARBINARY; break;
+    default: p.cType = SQL_C_CHAR, p.sqlType = SQL_VARCHAR; break;
+    }
+    return p;
+}
+
+// Binds one value of a row; texts and bytes are read where the row holds them.
+bool bindValue(SQLHSTMT stmt, SQLUSMALLINT number, OdbcParameter& p, const Value& v, std::string& scratch) {
+    SQLPOINTER data = &p.fixed;
+    SQLLEN bufferLength = 0;
+    SQLULEN columnSize = p.columnSize;
+    p.indicator = 0;
+    if (v.isNull()) {
+        p.indicator = SQL_NULL_DATA;
+        if (!columnSize) columnSize = 1;
+    } else {
+        switch (p.cType) {
+        case SQL_C_SSHORT: p.fixed.smallInt = SQLSMALLINT(v.integer); break;
+        case SQL_C_SLONG: p.fixed.integer = v.integer; break;
+        case SQL_C_FLOAT: p.fixed.real = float(v.real); break;
+        case SQL_C_DOUBLE: p.fixed.dbl = v.real; break;
+        case SQL_C_BIT: p.fixed.bit = v.integer ? 1 : 0; break;
+        case SQL_C_TYPE_DATE:
+            p.fixed.date = {SQLSMALLINT(v.parts[0]), SQLUSMALLINT(v.parts[1]), SQLUSMALLINT(v.parts[2])};
+            break;
+        case SQL_C_TYPE_TIME:
+            p.fixed.time = {SQLUSMALLINT(v.parts[0]), SQLUSMALLINT(v.parts[1]), SQLUSMALLINT(v.parts[2])};
+            break;
+        default: {
+            // A text or bytes column; a value of another type (which a column
+            // does not hold) goes as its text.
+            bool asIs = v.type == kTypeVarChar || v.type == kTypeLongVarChar || v.type == kTypeLongVarBinary;
+            const std::string& bytes = asIs ? v.text : (scratch = plainText(v));
+            data = const_cast<char*>(bytes.data());
+            p.indicator = SQLLEN(bytes.size());
+            bufferLength = SQLLEN(bytes.size());
+            columnSize = bytes.empty() ? 1 : bytes.size();
+        }
+        }
+    }
+    return SQL_SUCCEEDED(SQLBindParameter(stmt, number, SQL_PARAM_INPUT, p.cType, p.sqlType, columnSize, 0, data,
+                                          bufferLength, &p.indicator));
+}
+
+int copyToOdbc(DatabaseEngine& engine, const std::string& connection) {
+    OdbcTarget target;
+    if (!target.connect(connection)) return kExitFailed;
+    std::vector<const TableSchema*> tables;
+    for (const auto& t : engine.currentTables().all()) tables.insert(tables.begin(), &t);
+    // Every table is looked for before the first is made, so that a copy onto
+    // a target that already holds one of them writes nothing at all.
+    for (const TableSchema* t : tables)
+        if (target.exec("SELECT 1 FROM " + sqlName(t->name) + " WHERE 1 = 0", {}, true)) {
+            std::fprintf(stderr, "dbtool: table %s already exists on the target; nothing was copied "
+                                 "(copy never changes an existing table)\n", t->name.c_str());
+            return kExitFailed;
+        }
+    if (!target.setAutocommit(false)) return kExitFailed;
+    for (const TableSchema* t : tables) {
+        auto columns = columnsInOrder(*t);
+        std::string create = "CREATE TABLE " + sqlName(t->name) + " (", insert = "INSERT INTO " + sqlName(t->name) + " (",
+                    marks;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            create += (i ? ", " : "") + sqlName(columns[i].name) + " " + portableTypeName(columns[i].type);
+            if (!columns[i].allowNull) create += " NOT NULL";
+            insert += (i ? ", " : "") + sqlName(columns[i].name);
+            marks += i ? ", ?" : "?";
+        }
+        if (!t->keyColumns.empty()) {
+            create += ", PRIMARY KEY (";
+            for (size_t k = 0; k < t->keyColumns.size(); ++k)
+                create += (k ? ", " : "") + sqlName(t->columnByIndex(t->keyColumns[k])->name);
+            create += ")";
+        }
+        insert += ") VALUES (" + marks + ")";
+        std::string context = "table " + t->name;
+        if (!target.exec(create + ")", context + ": create") || !target.endTransaction(true, context + ": create")) {
+            target.endTransaction(false, context);
+            return kExitFailed;
+        }
+        SQLHSTMT statement = target.newStatement();
+        if (!statement) return kExitFailed;
+        if (!SQL_SUCCEEDED(SQLPrepare(statement, (SQLCHAR*)insert.c_str(), SQL_NTS))) {
+            target.fail(SQL_HANDLE_STMT, statement, context + ": prepare", insert);
+            SQLFreeHandle(SQL_HANDLE_STMT, statement);
+            return kExitFailed;
+        }
+        std::vector<OdbcParameter> parameters;
+        for (const auto& c : columns) parameters.push_back(parameterFor(c.type));
+        long long total = 0;
+        {
+            auto counter = engine.openTableCursor(t->name, {columns.front().name}, nullptr);
+            while (counter && counter->next()) ++total;
+        }
+        Progress progress(total);
+        long long copied = 0;
+        bool ok = true;
+        std::vector<std::string> scratch(columns.size());
+        bool read = forEachRow(engine, *t, columns, [&](const std::vector<Value>& row) {
+            for (size_t i = 0; i < row.size(); ++i)
+                if (!bindValue(statement, SQLUSMALLINT(i + 1), parameters[i], row[i], scratch[i])) {
+                    target.fail(SQL_HANDLE_STMT, statement, context + ": column " + columns[i].name);
+                    return ok = false;
+                }
+            SQLRETURN r = SQLExecute(statement);
+            if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
+                target.fail(SQL_HANDLE_STMT, statement,
+                            context + ": row " + std::to_string(copied + 1) + " (key " + plainText(row.front()) + ")");
+                return ok = false;
+            }
+            if (++copied % kBatchRows == 0) {
+                if (!target.endTransaction(true, context)) return ok = false;
+                progress.at(copied);
+            }
+            return true;
+        });
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        if (!read || !ok) {
+            if (!read && ok) reportEngineError(engine, context);
+            target.endTransaction(false, context);
+            std::fprintf(stderr, "dbtool: table %s: the batch under way was rolled back; %lld rows were committed\n",
+                         t->name.c_str(), copied - copied % kBatchRows);
+            return kExitFailed;
+        }
+        if (!target.endTransaction(true, context)) return kExitFailed;
+        progress.at(copied);
+        long long there = target.count(t->name);
+        target.endTransaction(false, context);
+        std::printf("table %s: %lld rows copied%s\n", t->name.c_str(), copied,
+                    there == copied ? "" : (", but the target holds " + std::to_string(there)).c_str());
+        if (there != copied) return kExitFailed;
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int commandCopy(Args args) {
@@ -166,10 +443,11 @@ int commandCopy(Args args) {
 #endif
     }
     if (to.compare(0, 5, "odbc:") == 0) {
-        std::fprintf(stderr, "dbtool: copying through ODBC is not built in yet\n");
-        return kExitFailed;
+        DatabaseEngine engine;
+        if (!openExisting(engine, args[0])) return kExitFailed;
+        return copyToOdbc(engine, to.substr(5));
     }
-    std::fprintf(stderr, "dbtool: --to takes sqlite:PATH\n");
+    std::fprintf(stderr, "dbtool: --to takes sqlite:PATH or \"odbc:CONNECTION STRING\"\n");
     return kExitUsage;
 }
 

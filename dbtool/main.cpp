@@ -73,8 +73,13 @@ const Command kCommands[] = {
      "OUT. Reports per table the rows recovered and the pages given up.\n"},
     {"copy", dbtool::commandCopy,
      "usage: dbtool copy FILE --to sqlite:OUT.sqlite\n"
-     "Creates the tables with mapped types and keys in a new SQLite database,\n"
-     "copies the rows in batches inside transactions and checks the row counts.\n"},
+     "       dbtool copy FILE --to \"odbc:CONNECTION STRING\"\n"
+     "Creates the tables with mapped types and keys in a new SQLite database, or\n"
+     "through ODBC on a server (e.g. \"odbc:DRIVER={PostgreSQL ANSI};Server=HOST;\n"
+     "Port=5432;Database=DB;Uid=USER;Pwd=PASSWORD\" or \"odbc:DSN=NAME\"), copies the\n"
+     "rows in batches inside transactions and checks the row counts. A table that\n"
+     "already exists on the target stops the copy before anything is written.\n"
+     "Errors name the driver's SQLSTATE and message; exit code 1.\n"},
 };
 
 void usage(FILE* out) {

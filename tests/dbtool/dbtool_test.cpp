@@ -1,10 +1,16 @@
 // dbtool.exe started as a separate process, as a user starts it, on real
 // database files made and read back with the engine itself.
 #include <windows.h>
+#include <sql.h>
+#include <sqlext.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -570,6 +576,168 @@ TEST(Dbtool, BackupWhileAnotherProcessCommitsIsACommittedState) {
     ToolRun w = finish(writer, "writer");
     EXPECT_EQ(0u, w.exitCode) << w.err;
     std::printf("backups held %zu different committed states\n", seen.size());
+}
+
+// copy --to odbc: into the private PostgreSQL server that dbtool_odbc_test.sh
+// starts (it sets DBTOOL_ODBC_CONNECTION); every value is read back through
+// ODBC and compared with the file's. Skipped when run without that server.
+class OdbcReader {
+public:
+    explicit OdbcReader(const std::string& connection) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+        connected_ = SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, nullptr, 0,
+                                                    nullptr, SQL_DRIVER_NOPROMPT));
+    }
+    ~OdbcReader() {
+        if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+        if (connected_) SQLDisconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+    bool connected() const { return connected_; }
+    bool query(const std::string& sql) {
+        if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_);
+        return SQL_SUCCEEDED(SQLExecDirect(stmt_, (SQLCHAR*)sql.c_str(), SQL_NTS));
+    }
+    bool next() { return SQL_SUCCEEDED(SQLFetch(stmt_)); }
+    SQLHSTMT statement() const { return stmt_; }
+    // The primary key's columns of a table, in key order.
+    std::vector<std::string> keyColumns(const std::string& table) {
+        if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_);
+        std::vector<std::string> names;
+        if (!SQL_SUCCEEDED(SQLPrimaryKeys(stmt_, nullptr, 0, nullptr, 0, (SQLCHAR*)table.c_str(), SQL_NTS))) return names;
+        while (next()) {
+            char name[256] = {};
+            SQLLEN indicator = 0;
+            SQLGetData(stmt_, 4, SQL_C_CHAR, name, sizeof name, &indicator);
+            names.push_back(name);
+        }
+        return names;
+    }
+    // One column of the current row as the engine would hold it for the type.
+    Value value(int column, uint8_t type) {
+        SQLUSMALLINT c = SQLUSMALLINT(column);
+        SQLLEN indicator = 0;
+        auto fixed = [&](SQLSMALLINT cType, void* target, SQLLEN size) {
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(stmt_, c, cType, target, size, &indicator))) << "column " << column;
+            return indicator != SQL_NULL_DATA;
+        };
+        switch (type) {
+        case rt::db::kTypeSmallInt: { SQLSMALLINT x = 0; return fixed(SQL_C_SSHORT, &x, sizeof x) ? Value::ofInteger(x, type) : Value(); }
+        case rt::db::kTypeInteger: { SQLINTEGER x = 0; return fixed(SQL_C_SLONG, &x, sizeof x) ? Value::ofInteger(x, type) : Value(); }
+        case rt::db::kTypeBoolean: { SQLCHAR x = 0; return fixed(SQL_C_BIT, &x, sizeof x) ? Value::ofInteger(x, type) : Value(); }
+        case rt::db::kTypeFloat: { SQLREAL x = 0; return fixed(SQL_C_FLOAT, &x, sizeof x) ? Value::ofReal(x, type) : Value(); }
+        case rt::db::kTypeDouble: { SQLDOUBLE x = 0; return fixed(SQL_C_DOUBLE, &x, sizeof x) ? Value::ofReal(x, type) : Value(); }
+        case rt::db::kTypeDate: {
+            SQL_DATE_STRUCT d{};
+            return fixed(SQL_C_TYPE_DATE, &d, sizeof d) ? Value::ofParts(type, d.year, d.month, d.day) : Value();
+        }
+        case rt::db::kTypeTime: {
+            SQL_TIME_STRUCT t{};
+            return fixed(SQL_C_TYPE_TIME, &t, sizeof t) ? Value::ofParts(type, t.hour, t.minute, t.second) : Value();
+        }
+        default: {
+            // Texts and bytes whole, read in pieces.
+            SQLSMALLINT cType = type == rt::db::kTypeLongVarBinary ? SQL_C_BINARY : SQL_C_CHAR;
+            std::string whole;
+            static char piece[65536];
+            for (;;) {
+                SQLRETURN r = SQLGetData(stmt_, c, cType, piece, sizeof piece, &indicator);
+                if (r == SQL_NO_DATA) break;
+                EXPECT_TRUE(SQL_SUCCEEDED(r)) << "column " << column;
+                if (!SQL_SUCCEEDED(r)) break;
+                if (indicator == SQL_NULL_DATA) return Value();
+                size_t room = sizeof piece - (cType == SQL_C_CHAR ? 1 : 0);
+                whole.append(piece, indicator == SQL_NO_TOTAL || size_t(indicator) > room ? room : size_t(indicator));
+                if (r == SQL_SUCCESS) break;
+            }
+            return Value::ofText(whole, type);
+        }
+        }
+    }
+
+private:
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+    bool connected_ = false;
+};
+
+TEST(DbtoolOdbc, CopyToAServerHoldsEveryValueAndNeverTouchesAnExistingTable) {
+    const char* server = std::getenv("DBTOOL_ODBC_CONNECTION");
+    if (!server || !*server) GTEST_SKIP() << "no server: run by dbtool_odbc_test.sh";
+    const std::string connection = server;
+    Rows original, odd;
+    {
+        DatabaseEngine db;
+        ASSERT_TRUE(db.open(sample()));
+        original = engineRows(db, "everything", kAllColumns);
+        odd = engineRows(db, "odd name", {"x", "order"});
+    }
+    ToolRun copy = dbtool("copy " + quote(sample()) + " --to " + quote("odbc:" + connection));
+    ASSERT_EQ(0u, copy.exitCode) << copy.err << copy.out;
+    EXPECT_NE(std::string::npos, copy.out.find("table everything: " + std::to_string(original.size()) + " rows copied\n"))
+        << copy.out;
+    EXPECT_NE(std::string::npos, copy.out.find("table odd name: 30 rows copied\n")) << copy.out;
+
+    OdbcReader server2(connection);
+    ASSERT_TRUE(server2.connected());
+    ASSERT_TRUE(server2.query("select k, s, i, v, f, d, dt, tm, b, lt, lb from everything"));
+    const uint8_t types[] = {rt::db::kTypeInteger, rt::db::kTypeSmallInt, rt::db::kTypeInteger, rt::db::kTypeVarChar,
+                             rt::db::kTypeFloat, rt::db::kTypeDouble, rt::db::kTypeDate, rt::db::kTypeTime,
+                             rt::db::kTypeBoolean, rt::db::kTypeLongVarChar, rt::db::kTypeLongVarBinary};
+    size_t rows = 0, longest = 0, negativeZeros = 0;
+    std::set<std::string> seen;
+    while (server2.next()) {
+        ++rows;
+        std::vector<Value> row;
+        for (int i = 0; i < 11; ++i) row.push_back(server2.value(i + 1, types[i]));
+        std::string key = rt::db::valueText(row[0]);
+        auto it = original.find(key);
+        ASSERT_NE(original.end(), it) << "key " << key;
+        EXPECT_TRUE(seen.insert(key).second) << "key " << key << " twice";
+        for (size_t i = 0; i < 11; ++i)
+            EXPECT_TRUE(sameValue(it->second[i], row[i])) << "key " << key << " column " << kAllColumns[i] << ": '"
+                                                         << rt::db::valueText(it->second[i]).substr(0, 60) << "' came back as '"
+                                                         << rt::db::valueText(row[i]).substr(0, 60) << "'";
+        longest = std::max(longest, row[9].text.size());
+        if (row[5].type == rt::db::kTypeDouble && row[5].real == 0 && std::signbit(row[5].real)) ++negativeZeros;
+    }
+    EXPECT_EQ(original.size(), rows);
+    size_t longestThere = 0;
+    for (const auto& [key, row] : original) longestThere = std::max(longestThere, row[9].text.size());
+    EXPECT_GT(longestThere, 8192u);
+    EXPECT_EQ(longestThere, longest);  // the longest text, past several chunks, whole
+    EXPECT_GT(negativeZeros, 0u);  // -0.0 keeps its sign
+    ASSERT_TRUE(server2.query("select x, \"order\" from \"odd name\""));
+    size_t oddRows = 0;
+    while (server2.next()) {
+        ++oddRows;
+        Value x = server2.value(1, rt::db::kTypeVarChar), order = server2.value(2, rt::db::kTypeInteger);
+        auto it = odd.find(rt::db::valueText(x));
+        ASSERT_NE(odd.end(), it);
+        EXPECT_TRUE(sameValue(it->second[1], order)) << rt::db::valueText(x);
+    }
+    EXPECT_EQ(30u, oddRows);
+    EXPECT_EQ(std::vector<std::string>{"k"}, server2.keyColumns("everything"));
+
+    // A second copy finds the tables there: it fails and writes nothing.
+    ToolRun again = dbtool("copy " + quote(sample()) + " --to " + quote("odbc:" + connection));
+    EXPECT_EQ(1u, again.exitCode) << again.out;
+    EXPECT_NE(std::string::npos, again.err.find("already exists on the target")) << again.err;
+    ASSERT_TRUE(server2.query("select count(*) from everything"));
+    ASSERT_TRUE(server2.next());
+    EXPECT_EQ(Value::ofInteger(int32_t(original.size())).integer, server2.value(1, rt::db::kTypeInteger).integer);
+
+    // A server that is not there: the driver's SQLSTATE and message, exit code 1.
+    ToolRun refused = dbtool("copy " + quote(sample()) + " --to " +
+                             quote("odbc:DRIVER={PostgreSQL ANSI};Server=127.0.0.1;Port=1;Database=rtdb;Uid=rt;Pwd=rt"));
+    EXPECT_EQ(1u, refused.exitCode);
+    EXPECT_EQ(0u, refused.err.find("odbc: connect: [08001] ")) << refused.err;
 }
 
 }  // namespace
