@@ -63,6 +63,39 @@ size_t SqliteSession::drain(const std::string& sql) {
     sqlite3_finalize(s);
     return rows;
 }
+size_t SqliteSession::dumpRows(const std::string& table, std::FILE* out) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, ("SELECT * FROM " + table).c_str(), -1, &s, nullptr) != SQLITE_OK) return 0;
+    size_t rows = 0;
+    std::string line;
+    char number[40];
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        line = "INSERT INTO " + table + " VALUES(";
+        for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            if (i) line += ',';
+            switch (sqlite3_column_type(s, i)) {
+            case SQLITE_NULL: line += "NULL"; break;
+            case SQLITE_INTEGER: std::snprintf(number, sizeof number, "%lld", sqlite3_column_int64(s, i)); line += number; break;
+            case SQLITE_FLOAT: std::snprintf(number, sizeof number, "%.17g", sqlite3_column_double(s, i)); line += number; break;
+            default: {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+                line += '\'';
+                for (int k = 0, n = sqlite3_column_bytes(s, i); k < n; ++k) {
+                    if (text[k] == '\'') line += '\'';
+                    line += text[k];
+                }
+                line += '\'';
+            }
+            }
+        }
+        line += ");\n";
+        std::fwrite(line.data(), 1, line.size(), out);
+        ++rows;
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
 std::string SqliteSession::version() { return sqlite3_libversion(); }
 
 void SqliteSession::cacheCounters(long long* misses, long long* spills, long long* writes) {
@@ -75,6 +108,7 @@ void SqliteSession::cacheCounters(long long* misses, long long* spills, long lon
     *writes = current;
 }
 #else
+size_t SqliteSession::dumpRows(const std::string&, std::FILE*) { return 0; }
 std::string SqliteSession::version() { return std::string(); }
 void SqliteSession::cacheCounters(long long* misses, long long* spills, long long* writes) {
     *misses = *spills = *writes = 0;

@@ -2,6 +2,7 @@
 // (NULL as the empty text). Available only when built with the reference.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
     // conversion, nothing kept); the number of rows.
     size_t drain(const std::string& sql);
     const std::string& lastError() const { return error_; }
+    // Writes a table's rows as "INSERT INTO table VALUES(...);" lines, the way
+    // SQLite's own shell dumps them (numbers as numbers, doubles with 17
+    // digits, texts quoted, NULL); the number of rows.
+    size_t dumpRows(const std::string& table, std::FILE* out);
     // The library's own version text (sqlite3_libversion), empty without the reference.
     static std::string version();
     // Page-cache misses, spills and writes since the last call (sqlite3_db_status).
