@@ -99,8 +99,7 @@ std::unique_ptr<RowCursor> DatabaseEngine::held(std::unique_ptr<RowCursor> rows)
 bool DatabaseEngine::create(const std::string& path) {
     close();
     if (!store_.create(path)) return false;
-    // The schema cache starts empty (this engine may have had another file open).
-    if (!tables_.createSystemTables() || !store_.commit() || !tables_.loadAll()) {
+    if (!tables_.createSystemTables() || !store_.commit()) {
         close();
         return false;
     }
@@ -122,6 +121,7 @@ void DatabaseEngine::close() {
     store_.close();
     schemaStale_ = false;
     catalog_.forget();
+    tables_.forget();
     releaseKeptSortMemory();
 }
 

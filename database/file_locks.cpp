@@ -31,13 +31,14 @@ uint32_t FileLocks::busyTimeout() {
     return 5000;
 }
 
-bool FileLocks::retry(uint32_t timeoutMs, bool (FileLocks::*attempt)()) {
+FileLocks::Result FileLocks::retry(uint32_t timeoutMs, bool (FileLocks::*attempt)(), bool (FileLocks::*hopeless)()) {
     const DWORD start = GetTickCount();
     DWORD pause = 1;
     for (;;) {
-        if ((this->*attempt)()) return true;
+        if ((this->*attempt)()) return Result::Ok;
+        if (hopeless && (this->*hopeless)()) return Result::Deadlock;
         DWORD waited = GetTickCount() - start;
-        if (waited >= timeoutMs) return false;
+        if (waited >= timeoutMs) return Result::Busy;
         Sleep(pause < timeoutMs - waited ? pause : timeoutMs - waited);
         if (pause < 8) pause *= 2;
     }
@@ -57,33 +58,24 @@ bool FileLocks::takeExclusive() { return lock(kSharedFirst, kSharedBytes, true);
 
 bool FileLocks::lockShared(uint32_t timeoutMs) {
     if (shared_ || exclusive_) return true;
-    if (!retry(timeoutMs, &FileLocks::takeShared)) return false;
+    if (retry(timeoutMs, &FileLocks::takeShared) != Result::Ok) return false;
     shared_ = true;
     if (level_ == None) level_ = Shared;
     return true;
 }
 
+// The writer that holds RESERVED may be waiting for this handle's shared
+// lock to go: then waiting for RESERVED would only end in the time-out.
+bool FileLocks::waitingForUs() { return shared_ && writerWaiting(); }
+
 FileLocks::Result FileLocks::lockReserved(uint32_t timeoutMs) {
     if (reserved_) return Result::Ok;
-    const DWORD start = GetTickCount();
-    DWORD pause = 1;
-    for (;;) {
-        if (takeReserved()) {
-            reserved_ = true;
-            level_ = Reserved;
-            return Result::Ok;
-        }
-        // The writer that holds RESERVED may be waiting for this handle's
-        // shared lock to go: then waiting here would only end in the time-out.
-        if (shared_) {
-            if (!lock(kPendingByte, 1, false)) return Result::Deadlock;
-            unlock(kPendingByte, 1);
-        }
-        DWORD waited = GetTickCount() - start;
-        if (waited >= timeoutMs) return Result::Busy;
-        Sleep(pause < timeoutMs - waited ? pause : timeoutMs - waited);
-        if (pause < 8) pause *= 2;
+    Result r = retry(timeoutMs, &FileLocks::takeReserved, &FileLocks::waitingForUs);
+    if (r == Result::Ok) {
+        reserved_ = true;
+        level_ = Reserved;
     }
+    return r;
 }
 
 bool FileLocks::lockExclusive(uint32_t timeoutMs) {
@@ -103,15 +95,15 @@ bool FileLocks::lockExclusive(uint32_t timeoutMs) {
         return true;
     }
     // Readers are in: PENDING keeps new ones out while they finish.
-    if (!pending_ && retry(timeoutMs, &FileLocks::takePending)) pending_ = true;
+    if (!pending_ && retry(timeoutMs, &FileLocks::takePending) == Result::Ok) pending_ = true;
     DWORD waited = GetTickCount() - start;
-    if (pending_ && retry(waited < timeoutMs ? timeoutMs - waited : 0, &FileLocks::takeExclusive)) {
+    if (pending_ && retry(waited < timeoutMs ? timeoutMs - waited : 0, &FileLocks::takeExclusive) == Result::Ok) {
         exclusive_ = true;
         level_ = Exclusive;
         return true;
     }
     // Readers stay in: back to Reserved, and PENDING goes so new ones come in too.
-    if (hadShared) shared_ = retry(1000, &FileLocks::takeSharedRange);
+    if (hadShared) shared_ = retry(1000, &FileLocks::takeSharedRange) == Result::Ok;
     if (pending_) unlock(kPendingByte, 1);
     pending_ = false;
     return false;
@@ -130,7 +122,7 @@ void FileLocks::downgradeToShared() {
         unlock(kSharedFirst, kSharedBytes);
         exclusive_ = false;
         // PENDING is still held: no writer can come between.
-        shared_ = retry(1000, &FileLocks::takeSharedRange);
+        shared_ = retry(1000, &FileLocks::takeSharedRange) == Result::Ok;
     }
     if (pending_) unlock(kPendingByte, 1);
     if (reserved_) unlock(kReservedByte, 1);

@@ -87,7 +87,10 @@ public:
     void forget() { shared_ = reserved_ = pending_ = exclusive_ = false; level_ = None; }
 
 private:
-    bool retry(uint32_t timeoutMs, bool (FileLocks::*attempt)());
+    // Tries until the attempt succeeds, the time-out passes (Busy) or, when
+    // given, hopeless says waiting cannot succeed (Deadlock).
+    Result retry(uint32_t timeoutMs, bool (FileLocks::*attempt)(), bool (FileLocks::*hopeless)() = nullptr);
+    bool waitingForUs();
     bool takeShared();
     bool takeReserved();
     bool takePending();

@@ -53,8 +53,7 @@ std::unique_ptr<BTreeCursor> Tables::openTree(const TableSchema& table) {
 }
 
 bool Tables::loadAll() {
-    ++generation_;
-    schemas_.clear();
+    forget();
     auto cursor = openSystemTree(kTablesTable, {1});
     if (!cursor) return false;
     std::vector<std::pair<uint32_t, std::string>> found;

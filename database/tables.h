@@ -22,6 +22,11 @@ public:
     bool createSystemTables();
     // Reads every table's schema from the system tables.
     bool loadAll();
+    // Empties the cache (the file was closed): no table is known until loadAll.
+    void forget() {
+        ++generation_;
+        schemas_.clear();
+    }
     TableSchema* find(std::string_view name);
     TableSchema* findId(uint32_t id);
     const std::list<TableSchema>& all() const { return schemas_; }

@@ -26,6 +26,26 @@ namespace {
 
 constexpr long long kBatchRows = 20000;
 
+// The target's CREATE TABLE (mapped types, NOT NULL, the primary key) and a
+// parameterised INSERT of every column, the same for every kind of target.
+std::pair<std::string, std::string> targetStatements(const TableSchema& t, const std::vector<ColumnSchema>& columns) {
+    std::string create = "CREATE TABLE " + sqlName(t.name) + " (", insert = "INSERT INTO " + sqlName(t.name) + " (",
+                marks;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        create += (i ? ", " : "") + sqlName(columns[i].name) + " " + portableTypeName(columns[i].type);
+        if (!columns[i].allowNull) create += " NOT NULL";
+        insert += (i ? ", " : "") + sqlName(columns[i].name);
+        marks += i ? ", ?" : "?";
+    }
+    if (!t.keyColumns.empty()) {
+        create += ", PRIMARY KEY (";
+        for (size_t k = 0; k < t.keyColumns.size(); ++k)
+            create += (k ? ", " : "") + sqlName(t.columnByIndex(t.keyColumns[k])->name);
+        create += ")";
+    }
+    return {create + ")", insert + ") VALUES (" + marks + ")"};
+}
+
 // A progress bar on a terminal; nothing when standard error is a file or pipe.
 class Progress {
 public:
@@ -61,26 +81,11 @@ int copyToSqlite(DatabaseEngine& engine, const std::string& path) {
         return false;
     };
     int result = kExitOk;
-    std::vector<const TableSchema*> tables;
-    for (const auto& t : engine.currentTables().all()) tables.insert(tables.begin(), &t);
+    const std::vector<const TableSchema*> tables = tablesInCreationOrder(engine);
     for (const TableSchema* t : tables) {
         auto columns = columnsInOrder(*t);
-        std::string create = "CREATE TABLE " + sqlName(t->name) + " (", insert = "INSERT INTO " + sqlName(t->name) + " (",
-                    marks;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            create += (i ? ", " : "") + sqlName(columns[i].name) + " " + portableTypeName(columns[i].type);
-            if (!columns[i].allowNull) create += " NOT NULL";
-            insert += (i ? ", " : "") + sqlName(columns[i].name);
-            marks += i ? ", ?" : "?";
-        }
-        if (!t->keyColumns.empty()) {
-            create += ", PRIMARY KEY (";
-            for (size_t k = 0; k < t->keyColumns.size(); ++k)
-                create += (k ? ", " : "") + sqlName(t->columnByIndex(t->keyColumns[k])->name);
-            create += ")";
-        }
-        insert += ") VALUES (" + marks + ")";
-        if (!exec(create + ")")) { result = kExitFailed; break; }
+        const auto [create, insert] = targetStatements(*t, columns);
+        if (!exec(create)) { result = kExitFailed; break; }
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, insert.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
@@ -333,8 +338,7 @@ bool bindValue(SQLHSTMT stmt, SQLUSMALLINT number, OdbcParameter& p, const Value
 int copyToOdbc(DatabaseEngine& engine, const std::string& connection) {
     OdbcTarget target;
     if (!target.connect(connection)) return kExitFailed;
-    std::vector<const TableSchema*> tables;
-    for (const auto& t : engine.currentTables().all()) tables.insert(tables.begin(), &t);
+    const std::vector<const TableSchema*> tables = tablesInCreationOrder(engine);
     // Every table is looked for before the first is made, so that a copy onto
     // a target that already holds one of them writes nothing at all.
     for (const TableSchema* t : tables)
@@ -346,23 +350,9 @@ int copyToOdbc(DatabaseEngine& engine, const std::string& connection) {
     if (!target.setAutocommit(false)) return kExitFailed;
     for (const TableSchema* t : tables) {
         auto columns = columnsInOrder(*t);
-        std::string create = "CREATE TABLE " + sqlName(t->name) + " (", insert = "INSERT INTO " + sqlName(t->name) + " (",
-                    marks;
-        for (size_t i = 0; i < columns.size(); ++i) {
-            create += (i ? ", " : "") + sqlName(columns[i].name) + " " + portableTypeName(columns[i].type);
-            if (!columns[i].allowNull) create += " NOT NULL";
-            insert += (i ? ", " : "") + sqlName(columns[i].name);
-            marks += i ? ", ?" : "?";
-        }
-        if (!t->keyColumns.empty()) {
-            create += ", PRIMARY KEY (";
-            for (size_t k = 0; k < t->keyColumns.size(); ++k)
-                create += (k ? ", " : "") + sqlName(t->columnByIndex(t->keyColumns[k])->name);
-            create += ")";
-        }
-        insert += ") VALUES (" + marks + ")";
+        const auto [create, insert] = targetStatements(*t, columns);
         std::string context = "table " + t->name;
-        if (!target.exec(create + ")", context + ": create") || !target.endTransaction(true, context + ": create")) {
+        if (!target.exec(create, context + ": create") || !target.endTransaction(true, context + ": create")) {
             target.endTransaction(false, context);
             return kExitFailed;
         }

@@ -19,8 +19,7 @@ int commandDump(Args args) {
     if (args.size() != 1) return kExitUsage;
     DatabaseEngine engine;
     if (!openExisting(engine, args[0])) return kExitFailed;
-    std::vector<const TableSchema*> tables;
-    for (const auto& t : engine.currentTables().all()) tables.insert(tables.begin(), &t);
+    const std::vector<const TableSchema*> tables = tablesInCreationOrder(engine);
     std::string out;
     out.reserve(1 << 20);
     auto flush = [&]() {

@@ -10,6 +10,12 @@ namespace dbtool {
 
 using namespace rt::db;
 
+std::vector<const TableSchema*> tablesInCreationOrder(DatabaseEngine& engine) {
+    std::vector<const TableSchema*> tables;
+    for (const auto& t : engine.currentTables().all()) tables.insert(tables.begin(), &t);
+    return tables;
+}
+
 std::vector<ColumnSchema> columnsInOrder(const TableSchema& table) {
     std::vector<ColumnSchema> columns = table.columns;
     std::sort(columns.begin(), columns.end(),
@@ -131,19 +137,23 @@ bool unhex(const std::string& hex, std::string& out) {
     return true;
 }
 
-std::string sqlLiteral(const Value& v, BinaryLiteral binary) {
+namespace {
+// Dates as YYYY-MM-DD and times as HH:MM:SS, the forms every SQL engine reads.
+std::string isoDateOrTime(const Value& v) {
     char buffer[40];
+    const char* form = v.type == kTypeDate ? "%04u-%02u-%02u" : "%02u:%02u:%02u";
+    std::snprintf(buffer, sizeof buffer, form, v.parts[0], v.parts[1], v.parts[2]);
+    return buffer;
+}
+}  // namespace
+
+std::string sqlLiteral(const Value& v, BinaryLiteral binary) {
     switch (v.type) {
     case kTypeSmallInt: case kTypeInteger: return std::to_string(v.integer);
     // Quoted: PostgreSQL and SQLite both convert number text by the column's type,
     // and our own SQL has no exponent form in bare numbers.
     case kTypeFloat: case kTypeDouble: return "'" + realText(v.real) + "'";
-    case kTypeDate:
-        std::snprintf(buffer, sizeof buffer, "'%04u-%02u-%02u'", v.parts[0], v.parts[1], v.parts[2]);
-        return buffer;
-    case kTypeTime:
-        std::snprintf(buffer, sizeof buffer, "'%02u:%02u:%02u'", v.parts[0], v.parts[1], v.parts[2]);
-        return buffer;
+    case kTypeDate: case kTypeTime: return "'" + isoDateOrTime(v) + "'";
     case kTypeBoolean: return v.integer ? "TRUE" : "FALSE";
     case kTypeLongVarBinary: case kTypeBinary:
         return binary == BinaryLiteral::SqliteBlob ? "X'" + hexBytes(v.text) + "'" : "'\\x" + hexBytes(v.text) + "'";
@@ -152,16 +162,10 @@ std::string sqlLiteral(const Value& v, BinaryLiteral binary) {
 }
 
 std::string plainText(const Value& v) {
-    char buffer[40];
     switch (v.type) {
     case kTypeNull: return "";
     case kTypeFloat: case kTypeDouble: return realText(v.real);
-    case kTypeDate:
-        std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u", v.parts[0], v.parts[1], v.parts[2]);
-        return buffer;
-    case kTypeTime:
-        std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u", v.parts[0], v.parts[1], v.parts[2]);
-        return buffer;
+    case kTypeDate: case kTypeTime: return isoDateOrTime(v);
     default: return valueText(v);
     }
 }

@@ -18,6 +18,9 @@ using rt::db::Value;
 // bytea text (and what `load` reads back); X'0102' is SQLite's blob literal.
 enum class BinaryLiteral { PostgresHex, SqliteBlob };
 
+// The file's tables in the order they were created (the schema cache holds them newest first).
+std::vector<const rt::db::TableSchema*> tablesInCreationOrder(rt::db::DatabaseEngine& engine);
+
 // A table's columns in declaration (record column number) order.
 std::vector<rt::db::ColumnSchema> columnsInOrder(const rt::db::TableSchema& table);
 

@@ -191,21 +191,26 @@ bool FileObject::writeAt(uint32_t position, const void* buffer, uint32_t count) 
     return seek(position) && write(buffer, count);
 }
 
+namespace {
+OVERLAPPED at(uint64_t offset) {
+    OVERLAPPED o = {};
+    o.Offset = DWORD(offset);
+    o.OffsetHigh = DWORD(offset >> 32);
+    return o;
+}
+}  // namespace
+
 bool FileObject::tryLock(uint64_t offset, uint32_t count, bool exclusive) {
     if (handle_ == -1) return false;
-    OVERLAPPED at = {};
-    at.Offset = DWORD(offset);
-    at.OffsetHigh = DWORD(offset >> 32);
+    OVERLAPPED where = at(offset);
     DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    return LockFileEx(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_)), flags, 0, count, 0, &at) != 0;
+    return LockFileEx(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_)), flags, 0, count, 0, &where) != 0;
 }
 
 bool FileObject::unlock(uint64_t offset, uint32_t count) {
     if (handle_ == -1) return false;
-    OVERLAPPED at = {};
-    at.Offset = DWORD(offset);
-    at.OffsetHigh = DWORD(offset >> 32);
-    return UnlockFileEx(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_)), 0, count, 0, &at) != 0;
+    OVERLAPPED where = at(offset);
+    return UnlockFileEx(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle_)), 0, count, 0, &where) != 0;
 }
 
 bool fileExists(const std::string& path) {

@@ -42,6 +42,25 @@ TEST(DatabaseStorage, NewFileHoldsHeaderCatalogAndThreeSystemRoots) {
         EXPECT_EQ(getU32(h + 64 + page * 8192), 0xBEEF0003u);
 }
 
+// One engine object used for one file after another knows only the tables of
+// the file it has open now.
+TEST(DatabaseStorage, AnEngineReusedForAnotherFileForgetsTheFormerTables) {
+    const std::string first = dbtest::freshPath("former.db"), second = dbtest::freshPath("latter.db");
+    DatabaseEngine db;
+    ASSERT_TRUE(db.create(first));
+    ASSERT_FALSE(db.execute("create table t (a integer)"));
+    ASSERT_TRUE(db.commit());
+    ASSERT_TRUE(db.create(second));
+    EXPECT_TRUE(db.currentTables().all().empty());
+    db.clearLastError();
+    ASSERT_FALSE(db.execute("create table t (a integer)"));
+    EXPECT_EQ(db.lastErrorCode(), 0) << db.lastErrorMessage();
+    db.close();
+    EXPECT_TRUE(db.currentTables().all().empty());
+    ASSERT_TRUE(db.open(first));
+    EXPECT_NE(db.currentTables().find("t"), nullptr);
+}
+
 TEST(DatabaseStorage, RecordsAndKeysHaveTheirFixedBytes) {
     using namespace std::string_literals;
     // The fields after the 10-byte record header, and the key built from them.
