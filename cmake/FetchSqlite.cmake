@@ -28,7 +28,9 @@ if(EXISTS ${SQLITE_SOURCE})
   set(SQLITE_AMALGAMATION_FOUND ON)
   add_library(sqlite3_reference STATIC EXCLUDE_FROM_ALL ${SQLITE_SOURCE})
   target_include_directories(sqlite3_reference PUBLIC ${SQLITE_FETCH_DIR}/package/deps/sqlite3)
-  target_compile_definitions(sqlite3_reference PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0)
+  # dbstat lets the database race print where its pages go.
+  target_compile_definitions(sqlite3_reference PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0
+    SQLITE_ENABLE_DBSTAT_VTAB)
   target_compile_options(sqlite3_reference PRIVATE -w)
 else()
   set(SQLITE_AMALGAMATION_FOUND OFF)
