@@ -55,38 +55,15 @@ std::string text(StringValue* s) { return std::string(strView(s)); }
 // ---- engine words ----
 void engClose(void* db) { delete static_cast<BuiltinDatabase*>(db); }
 
-// Table names in "sys$tables" key order: by name with a-z folded.
 ObjectInstance* engTableSchema(void* db) {
     std::vector<std::string> names;
     for (const auto& t : engineOf(db).currentTables().all()) names.push_back(t.name);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return keyUpper(uint8_t(x)) < keyUpper(uint8_t(y));
-        });
-    });
-    auto rows = std::make_unique<MemoryRows>(std::vector<std::string>{"TableName"});
-    for (auto& n : names) rows->add({Value::ofText(n)});
-    return wrapRowCursor(std::move(rows), nullptr, true);
+    return tableSchemaCursor(std::move(names));
 }
 
 ObjectInstance* engFieldSchema(void* db, StringValue* table) {
     const TableSchema* t = engineOf(db).currentTables().find(strView(table));
-    if (!t) return nullptr;
-    auto rows = std::make_unique<MemoryRows>(std::vector<std::string>{"ColumnName", "FieldType", "IsPrimary", "AllowNull"});
-    for (const auto& c : t->columns) {
-        bool primary = std::find(t->keyColumns.begin(), t->keyColumns.end(), c.index) != t->keyColumns.end();
-        rows->add({Value::ofText(c.name), Value::ofInteger(c.type ? int(c.type) : int(kTypeUnknown)),
-                   Value::ofInteger(primary, kTypeBoolean), Value::ofInteger(c.allowNull == 1, kTypeBoolean)});
-    }
-    return wrapRowCursor(std::move(rows), nullptr, true);
-}
-
-ColumnDefinition definitionOf(const DBColumnDefinition* d) {
-    ColumnDefinition c;
-    c.name = text(d->name);
-    c.type = uint8_t(d->type);
-    c.allowNull = uint8_t(d->allowNull);
-    return c;
+    return t ? fieldSchemaCursor(*t) : nullptr;
 }
 
 void engCreateTable(void* db, StringValue* name, DBColumnDefinition* columns, const uint8_t* primaryKey,
@@ -102,24 +79,6 @@ void engInsertRecord(void* db, StringValue* table, DBNamedValue* values) {
     std::vector<NamedText> named;
     for (DBNamedValue* v = values; v; v = v->next) named.emplace_back(text(v->name), text(v->value));
     engineOf(db).insertRecord(text(table), named);
-}
-
-ConditionPtr conditionOf(const DBCondition* c) {
-    if (!c) return nullptr;
-    auto out = std::make_shared<Condition>();
-    out->op = c->op;
-    if (out->isConnective()) {
-        out->left = conditionOf(c->left);
-        out->rightSide = conditionOf(c->rightSide);
-        return out;
-    }
-    out->leftColumn = text(c->leftColumn);
-    out->leftQualifier = text(c->leftQualifier);
-    out->leftResolved = text(c->leftResolved);
-    out->rightIsColumn = c->rightIsColumn != 0;
-    out->right = text(c->right);
-    out->rightQualifier = text(c->rightQualifier);
-    return out;
 }
 
 ObjectInstance* engOpenTableCursor(void* db, StringValue* table, DBColumnName* columns, DBCondition* condition) {
@@ -246,6 +205,56 @@ void* const kSchemaCursorTable[kCursorWords] = {
 }  // namespace
 
 OperationTable builtinEngineTable() { return kEngineTable; }
+
+// Table names in "sys$tables" key order: by name with a-z folded.
+ObjectInstance* tableSchemaCursor(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return keyUpper(uint8_t(x)) < keyUpper(uint8_t(y));
+        });
+    });
+    auto rows = std::make_unique<MemoryRows>(std::vector<std::string>{"TableName"});
+    for (auto& n : names) rows->add({Value::ofText(n)});
+    return wrapRowCursor(std::move(rows), nullptr, true);
+}
+
+ObjectInstance* fieldSchemaCursor(const TableSchema& t) {
+    auto rows = std::make_unique<MemoryRows>(std::vector<std::string>{"ColumnName", "FieldType", "IsPrimary", "AllowNull"});
+    for (const auto& c : t.columns) {
+        bool primary = std::find(t.keyColumns.begin(), t.keyColumns.end(), c.index) != t.keyColumns.end();
+        rows->add({Value::ofText(c.name), Value::ofInteger(c.type ? int(c.type) : int(kTypeUnknown)),
+                   Value::ofInteger(primary, kTypeBoolean), Value::ofInteger(c.allowNull == 1, kTypeBoolean)});
+    }
+    return wrapRowCursor(std::move(rows), nullptr, true);
+}
+
+ColumnDefinition definitionOf(const DBColumnDefinition* d) {
+    ColumnDefinition c;
+    c.name = text(d->name);
+    c.type = uint8_t(d->type);
+    c.allowNull = uint8_t(d->allowNull);
+    return c;
+}
+
+ConditionPtr conditionOf(const DBCondition* c) {
+    if (!c) return nullptr;
+    auto out = std::make_shared<Condition>();
+    out->op = c->op;
+    if (out->isConnective()) {
+        out->left = conditionOf(c->left);
+        out->rightSide = conditionOf(c->rightSide);
+        return out;
+    }
+    out->leftColumn = text(c->leftColumn);
+    out->leftQualifier = text(c->leftQualifier);
+    out->leftResolved = text(c->leftResolved);
+    out->rightIsColumn = c->rightIsColumn != 0;
+    out->right = text(c->right);
+    out->rightQualifier = text(c->rightQualifier);
+    return out;
+}
+
+
 OperationTable builtinCursorTable() { return kCursorTable; }
 OperationTable builtinSchemaCursorTable() { return kSchemaCursorTable; }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/database_engine.h"
 #include "database/engine_operations.h"
@@ -23,6 +24,15 @@ OperationTable builtinSchemaCursorTable();
 void* createBuiltinEngine(const std::string& path, bool create, const char** message);
 // The engine behind a handle of the built-in table.
 DatabaseEngine* builtinEngine(void* handle);
+
+// Schema cursors as the built-in engine gives them: table names in folded
+// name order ("TableName"), and a table's columns ("ColumnName", "FieldType",
+// "IsPrimary", "AllowNull").
+ObjectInstance* tableSchemaCursor(std::vector<std::string> names);
+ObjectInstance* fieldSchemaCursor(const TableSchema& table);
+// The parser's structures from the C records of the engine operations.
+ColumnDefinition definitionOf(const DBColumnDefinition* d);
+ConditionPtr conditionOf(const DBCondition* c);
 
 // Wraps an executor cursor into a DatabaseCursor of the given Database. With
 // reportRefusals (rows over another engine's tables) a change the rows refuse

@@ -32,11 +32,13 @@ std::string folderItemPath(ObjectInstance* item) {
 }
 
 ObjectInstance* builtinDatabase(ObjectInstance* folderItem, bool create) {
-    const char* message = create ? "Unable to create database" : "Unable to open database file";
+    std::string message = create ? "Unable to create database" : "Unable to open database file";
     std::string path = folderItemPath(folderItem);
-    void* engine = path.empty() ? nullptr : createBuiltinEngine(path, create, &message);
-    if (!engine) return newFailedDatabase(100, message);
-    return newDatabaseObject(engine, builtinEngineTable());
+    void* engine = nullptr;
+    OperationTable ops = nullptr;
+    if (path.empty() || !openFileEngine(path, create, &engine, &ops, &message))
+        return newFailedDatabase(100, message.c_str());
+    return newDatabaseObject(engine, ops);
 }
 
 ObjectInstance* newField(ObjectInstance* cursor, int32_t column) {

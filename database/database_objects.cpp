@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "database/builtin_engine_ops.h"
+#include "database/database_mapping.h"
+#include "database/server_engine.h"
 #include "database/operation_table_check.h"
 #include "runtime/project_items.h"
 #include "object/class_registry.h"
@@ -186,6 +188,22 @@ ObjectInstance* newDeferredDatabase(std::string_view descriptor, int32_t valueA,
     return o;
 }
 
+bool openFileEngine(const std::string& path, bool create, void** engine, OperationTable* ops, std::string* message) {
+    // A mapped file is served from its server; nothing is made on disk, and
+    // creating it keeps whatever the server holds.
+    if (auto connection = mappedConnection(path)) {
+        *engine = openServerEngine(*connection, message);
+        *ops = serverEngineTable();
+        if (!*engine) *message = std::string(create ? "Unable to create database" : "Unable to open database file") + ": " + *message;
+        return *engine != nullptr;
+    }
+    const char* failure = nullptr;
+    *engine = createBuiltinEngine(path, create, &failure);
+    *ops = builtinEngineTable();
+    if (!*engine) *message = failure;
+    return *engine != nullptr;
+}
+
 bool ensureOpen(ObjectInstance* database) {
     if (!isDatabase(database)) return false;
     auto* f = fieldsOf<DatabaseFields>(database);
@@ -197,14 +215,15 @@ bool ensureOpen(ObjectInstance* database) {
         std::string relative = descriptorField(d, 1);
         for (char& c : relative)
             if (c == ':') c = '\\';
-        const char* message = nullptr;
-        void* engine = createBuiltinEngine(applicationFolder() + relative, false, &message);
-        if (!engine) {
+        std::string message;
+        void* engine = nullptr;
+        OperationTable ops = nullptr;
+        if (!openFileEngine(applicationFolder() + relative, false, &engine, &ops, &message)) {
             setOwnError(database, 100, message);
             return false;
         }
         f->engine = engine;
-        f->ops = builtinEngineTable();
+        f->ops = ops;
         return true;
     }
     // A named engine: its factory gets the bytes after the name.

@@ -61,6 +61,9 @@ ObjectInstance* newDatabaseObject(void* engine, OperationTable ops);
 ObjectInstance* newFailedDatabase(int32_t code, const char* message);
 // A Database to be opened on first use from descriptor bytes (project items).
 ObjectInstance* newDeferredDatabase(std::string_view descriptor, int32_t valueA, int32_t valueB);
+// The engine of a database file, or of the server the database mapping sends
+// the file to (database_mapping.h): false with *message set (code 100).
+bool openFileEngine(const std::string& path, bool create, void** engine, OperationTable* ops, std::string* message);
 // Opens a deferred engine; false when there is no engine to use.
 bool ensureOpen(ObjectInstance* database);
 void setOwnError(ObjectInstance* database, int32_t code, std::string_view message);

@@ -8,6 +8,11 @@
 // cursors and schema operations. The runtime's executor does its joins,
 // sorting, grouping, UPDATE and DELETE, and its rows must agree with the
 // built-in engine's (this part runs also without the SQLite reference).
+//
+// With DATABASE_DIFF_SERVER (an ODBC connection string) and a database mapping
+// that sends "served.db" there, a fourth party runs every statement on a
+// database server: its rows, in the same order, and its errors must be the
+// built-in engine's (database_diff_server_test.sh).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include <random>
 
 #include "database/database_entry_points.h"
+#include "database/server_connection.h"
 #include "loader/layer_assembly.h"
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
@@ -124,6 +130,27 @@ std::string canonical(const std::vector<std::string>& row) {
     return s;
 }
 
+// The server named by DATABASE_DIFF_SERVER, for the served party; "" without one.
+std::string serverConnection() {
+    const char* c = std::getenv("DATABASE_DIFF_SERVER");
+    return c ? c : "";
+}
+
+// Drops the tables the tests make on the server, so each test starts empty.
+void dropServerTables() {
+    rt::db::ServerConnection c;
+    ASSERT_TRUE(c.connect(serverConnection())) << c.error().text;
+    ASSERT_TRUE(c.execute("DROP TABLE IF EXISTS emp, dept, proj, kept")) << c.error().text;
+    ASSERT_TRUE(c.endTransaction(true));
+}
+
+// A path in the temporary folder.
+std::string tempPath(const std::string& name) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    return temp + name;
+}
+
 bool sameRows(Rows a, Rows b, bool ordered) {
     if (a.size() != b.size()) return false;
     if (!ordered) {
@@ -171,6 +198,7 @@ public:
     }
     std::string error() { return std::string(Str::adopt(databaseErrorStringGetter(db_.get(), 0)).view()); }
     int code() { return databaseErrorCodeGetter(db_.get(), 0); }
+    ObjectInstance* database() { return db_.get(); }
 
 private:
     ObjRef item_, db_;
@@ -244,6 +272,11 @@ protected:
         static int store = 0;
         std::string storeName = "diff" + std::to_string(++store);
         plugged = std::make_unique<Ours>(ObjRef::adopt(databaseOpenDataSource(Str("memoryengine").get(), Str(storeName).get())));
+        if (!serverConnection().empty()) {
+            dropServerTables();
+            served = std::make_unique<Ours>(tempPath("served.db"));
+            ASSERT_EQ(served->code(), 0) << served->error();
+        }
         const char* fixed = std::getenv("DATABASE_DIFF_SEED");
         seed = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
         std::printf("database diff seed %u\n", seed);
@@ -265,6 +298,7 @@ protected:
             b += ")";
             ASSERT_EQ(ours->exec(a), 0) << a;
             ASSERT_EQ(plugged->exec(a), 0) << a << ": " << plugged->error();
+            if (served) { ASSERT_EQ(served->exec(a), 0) << a << ": " << served->error(); }
             ASSERT_TRUE(liteExec(b)) << b << lite.lastError();
         }
         ASSERT_TRUE(liteExec("BEGIN"));
@@ -280,23 +314,31 @@ protected:
         ASSERT_TRUE(liteExec("COMMIT"));
         ours->exec("commit");
         plugged->exec("commit");
+        if (served) { ASSERT_EQ(served->exec("commit"), 0) << served->error(); }
     }
     void TearDown() override {
         ours.reset();
         plugged.reset();
+        if (served) {
+            served.reset();
+            dropServerTables();
+        }
         lite.close();
         for (const char* suffix : {".db", ".db-journal", ".lite"}) DeleteFileA((base + suffix).c_str());
     }
 
     void both(const std::string& sql) {
-        ours->exec(sql);
-        plugged->exec(sql);
+        ourExec(sql);
         liteExec(sql);
     }
-    // Ours and the plug-in engine run the same text.
+    // Ours, the plug-in engine and the server run the same text; the server
+    // reports what ours reports.
     void ourExec(const std::string& sql) {
-        ours->exec(sql);
+        int code = ours->exec(sql);
         plugged->exec(sql);
+        if (!served) return;
+        EXPECT_EQ(served->exec(sql), code) << sql << ": " << served->error();
+        if (code) { EXPECT_EQ(served->error(), ours->error()) << sql; }
     }
     bool liteExec(const std::string& sql) { return !haveLite || lite.exec(sql); }
     void insert(Data& d, const Table& t, const std::string& key) {
@@ -319,6 +361,13 @@ protected:
         ASSERT_TRUE(okOurs) << q.ours << ": " << ours->error();
         ASSERT_TRUE(okPlugged) << q.ours << ": " << plugged->error();
         EXPECT_TRUE(sameRows(a, p, q.ordered)) << "ours:    " << q.ours << show(a) << "\nplug-in: " << show(p);
+        if (served) {
+            // The server gives the rows in the built-in engine's order, not only the same rows.
+            bool okServed = false;
+            Rows v = served->query(q.ours, &okServed);
+            ASSERT_TRUE(okServed) << q.ours << ": " << served->error();
+            EXPECT_TRUE(sameRows(a, v, true)) << "ours:   " << q.ours << show(a) << "\nserved: " << show(v);
+        }
         if (!haveLite) return;
         Rows b = lite.query(q.sqlite, &okLite);
         ASSERT_TRUE(okLite) << q.sqlite << ": " << lite.lastError();
@@ -332,7 +381,7 @@ protected:
 
     uint32_t seed = 0;
     std::string base;
-    std::unique_ptr<Ours> ours, plugged;
+    std::unique_ptr<Ours> ours, plugged, served;
     SqliteSession lite;
 #ifdef HAVE_SQLITE_REFERENCE
     const bool haveLite = true;
@@ -489,6 +538,105 @@ TEST_F(DatabaseDiff, ValidationErrorsAgreeOnThePluginEngine) {
         if (code >= 0) EXPECT_EQ(codeOurs, code) << sql;
         if (codeOurs) EXPECT_EQ(messageOurs, plugged->error()) << sql;
         EXPECT_TRUE(sameRows(a, p, true)) << sql;
+        if (!served) continue;
+        bool okServed = false;
+        Rows v = served->query(sql, &okServed);
+        EXPECT_EQ(okOurs, okServed) << sql;
+        EXPECT_EQ(codeOurs, served->code()) << sql;
+        if (codeOurs) { EXPECT_EQ(messageOurs, served->error()) << sql; }
+        EXPECT_TRUE(sameRows(a, v, true)) << sql;
     }
+}
+}  // namespace
+
+namespace {
+// A mapped database file served from the server: no file is made, creating it
+// again keeps what the server holds, statements report what the built-in
+// engine reports, a refused statement leaves the transaction going, Rollback
+// undoes, cursor edits and deletes reach the server, and an error without a
+// built-in code keeps the server's SQLSTATE and text.
+TEST(ServedDatabase, KeepsDataReportsLikeTheFileAndEditsRows) {
+    if (serverConnection().empty()) GTEST_SKIP() << "DATABASE_DIFF_SERVER not set";
+    initGlobalLock();
+    assembleRuntimeLayers();
+    buildBuiltInClasses();
+    dropServerTables();
+    const std::string path = tempPath("served.db"), file = tempPath("served_file_" + std::to_string(GetCurrentProcessId()) + ".db");
+    DeleteFileA(path.c_str());
+    DeleteFileA(file.c_str());
+    const char* const setup[] = {"create table kept (id integer, name varchar, day date, primary key (id))",
+                                 "insert into kept (id, name, day) values (1, 'one', '2020-1-2')",
+                                 "insert into kept (id, name, day) values (2, 'two', '2021-3-4')", "commit"};
+    {
+        Ours created(path);
+        for (const char* sql : setup) ASSERT_EQ(created.exec(sql), 0) << sql << ": " << created.error();
+    }
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "a mapped database makes no file";
+    Ours served(path);  // created again: the server's rows stay
+    Ours ours(file);
+    for (const char* sql : setup) ASSERT_EQ(ours.exec(sql), 0) << sql;
+    bool ok = false;
+    EXPECT_EQ(served.query("select id, name, day from kept", &ok), (Rows{{"1", "one", "2020-1-2"}, {"2", "two", "2021-3-4"}}));
+
+    struct Case { const char* sql; int code; };
+    const Case cases[] = {
+        {"insert into kept (id, name) values (1, 'again')", 2003},
+        {"create table KEPT (x integer)", 2000},
+        {"insert into nothing (a) values (1)", 2003},
+        {"insert into kept (id, day) values (5, 'soon')", 2004},
+        {"insert into kept (id, nosuch) values (6, 'x')", 0},
+        {"update kept set nam = 'x'", 208},
+        {"create table t (a integer", 200},
+        {"alter table nothing add b integer", 2003},
+        {"insert into kept (id, name) values (3, 'three')", 0},
+    };
+    for (const auto& [sql, code] : cases) {
+        EXPECT_EQ(ours.exec(sql), code) << sql << ": " << ours.error();
+        EXPECT_EQ(served.exec(sql), code) << sql << ": " << served.error();
+        if (code) { EXPECT_EQ(served.error(), ours.error()) << sql; }
+    }
+    for (const char* sql : {"select * from nothing", "select nosuch from kept", "select id from kept where nosuch = 1"}) {
+        bool okOurs = true, okServed = true;
+        ours.query(sql, &okOurs);
+        served.query(sql, &okServed);
+        EXPECT_EQ(okServed, okOurs) << sql;
+        EXPECT_EQ(served.code(), ours.code()) << sql;
+        EXPECT_EQ(served.error(), ours.error()) << sql;
+    }
+    // The built-in engine stores any date that splits in three; the server refuses one that is no date.
+    EXPECT_EQ(ours.exec("insert into kept (id, day) values (7, '2020-13-45')"), 0);
+    EXPECT_NE(served.exec("insert into kept (id, day) values (7, '2020-13-45')"), 0);
+    EXPECT_EQ(served.error().rfind("[22008] ", 0), 0u) << served.error();
+    // The refused statements left the transaction going: its insert is committed.
+    served.exec("commit");
+    EXPECT_EQ(served.query("select id from kept", &ok), (Rows{{"1"}, {"2"}, {"3"}}));
+    served.exec("insert into kept (id, name) values (4, 'four')");
+    served.exec("rollback");
+    EXPECT_EQ(served.query("select id from kept where id > 2", &ok), (Rows{{"3"}}));
+
+    // A cursor's Edit/Update and DeleteRecord, then a case-insensitive text match.
+    {
+        ObjRef c = ObjRef::adopt(databaseSQLSelect(served.database(), Str("select * from kept where id = 2").get()));
+        ASSERT_TRUE(c.get());
+        cursorEdit(c.get());
+        ObjRef name = ObjRef::adopt(cursorGetFieldByName(c.get(), Str("name").get()));
+        cursorFieldStringValueSetter(name.get(), 0, Str("deux").get());
+        cursorUpdate(c.get());
+    }
+    {
+        ObjRef c = ObjRef::adopt(databaseSQLSelect(served.database(), Str("select id from kept where id = 3").get()));
+        ASSERT_TRUE(c.get());
+        cursorDeleteRecord(c.get());
+    }
+    EXPECT_EQ(served.code(), 0) << served.error();
+    served.exec("commit");
+    EXPECT_EQ(served.query("select id, name from kept where name = 'DEUX' or name like 'o%'", &ok),
+              (Rows{{"1", "one"}, {"2", "deux"}}));
+    // A text longer than a block's room for it comes back whole.
+    std::string longText;
+    for (int i = 0; i < 700; ++i) longText += char('a' + i % 26);
+    EXPECT_EQ(served.exec("insert into kept (id, name) values (9, '" + longText + "')"), 0) << served.error();
+    EXPECT_EQ(served.query("select id, name from kept where id >= 2", &ok), (Rows{{"2", "deux"}, {"9", longText}}));
+    DeleteFileA(file.c_str());
 }
 }  // namespace
