@@ -2,7 +2,7 @@
  * program, makes tables, inserts rows, edits one through a cursor, rolls a
  * change back, reopens the file and runs queries; every field value read
  * (through its StringValue) goes to "result.txt". */
-#include "image_io.h"
+#include "database_report.h"
 
 IMAGE_STRING(fileName, "shop.db");
 IMAGE_STRING(createItems, "create table items (id integer, name varchar(30), price double, added date, "
@@ -26,48 +26,6 @@ IMAGE_STRING(selectChair, "select id, name from items where name = 'CHAIR'");
 IMAGE_STRING(selectNone, "select * from items where price > 1000");
 IMAGE_STRING(nameField, "NAME");
 IMAGE_STRING(newName, "Armchair");
-
-static HANDLE_ report;
-
-static void sayInt(const char* label, long long v) {
-    out_text(report, label);
-    out_text(report, ": ");
-    out_int(report, v);
-    out_text(report, "\n");
-}
-
-/* Every row as "label: v1|v2|..." through the fields' StringValue. */
-static void dump(void* db, StringValue* sql, const char* label) {
-    void* cursor = databaseSQLSelect(db, sql);
-    if (!cursor) {
-        out_line(report, label, "nil");
-        return;
-    }
-    sayInt("bof", cursorBOFGetter(cursor, 0));
-    while (!cursorEOFGetter(cursor, 0)) {
-        int i, n = cursorFieldCount(cursor, 0);
-        out_text(report, label);
-        out_text(report, ": ");
-        for (i = 1; i <= n; ++i) {
-            void* field = cursorGetFieldByIndex(cursor, i);
-            StringValue* v = cursorFieldStringValueGetter(field, 0);
-            if (i > 1) out_text(report, "|");
-            out_text(report, v ? StringToCString(v) : "");
-            RuntimeUnlockString(v);
-            RuntimeUnlockObject(field);
-        }
-        out_text(report, "\n");
-        cursorMoveNext(cursor);
-    }
-    RuntimeUnlockObject(cursor);
-}
-
-static void sayError(void* db) {
-    StringValue* m = databaseErrorStringGetter(db, 0);
-    sayInt("error", databaseErrorCodeGetter(db, 0));
-    out_line(report, "message", m ? StringToCString(m) : "");
-    RuntimeUnlockString(m);
-}
 
 void ImageMain(void) {
     void *file, *db, *cursor, *field;
