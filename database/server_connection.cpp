@@ -13,8 +13,7 @@ struct Odbc {
     decltype(&::SQLSetConnectAttr) setConnectAttr;
     decltype(&::SQLDriverConnect) driverConnect;
     decltype(&::SQLDisconnect) disconnect;
-    decltype(&::SQLPrepare) prepare;
-    decltype(&::SQLExecute) execute;
+    decltype(&::SQLExecDirect) execDirect;
     decltype(&::SQLBindParameter) bindParameter;
     decltype(&::SQLBindCol) bindCol;
     decltype(&::SQLSetStmtAttr) setStmtAttr;
@@ -44,8 +43,7 @@ const Odbc& odbc() {
         find(a.setConnectAttr, "SQLSetConnectAttr");
         find(a.driverConnect, "SQLDriverConnect");
         find(a.disconnect, "SQLDisconnect");
-        find(a.prepare, "SQLPrepare");
-        find(a.execute, "SQLExecute");
+        find(a.execDirect, "SQLExecDirect");
         find(a.bindParameter, "SQLBindParameter");
         find(a.bindCol, "SQLBindCol");
         find(a.setStmtAttr, "SQLSetStmtAttr");
@@ -119,19 +117,16 @@ bool ServerConnection::connect(const std::string& connectionString) {
     return true;
 }
 
-SQLHSTMT ServerConnection::prepare(const std::string& sql, const std::vector<ServerParameter>& parameters) {
+SQLHSTMT ServerConnection::run(const std::string& sql, const std::vector<ServerParameter>& parameters) {
     const Odbc& api = odbc();
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(api.allocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
         fail(SQL_HANDLE_DBC, dbc_, "Allocating a statement");
         return SQL_NULL_HSTMT;
     }
-    if (!SQL_SUCCEEDED(api.prepare(stmt, (SQLCHAR*)sql.c_str(), SQLINTEGER(sql.size())))) {
-        fail(SQL_HANDLE_STMT, stmt, "Preparing");
-        api.freeHandle(SQL_HANDLE_STMT, stmt);
-        return SQL_NULL_HSTMT;
-    }
-    std::vector<SQLLEN> indicators(parameters.size(), 0);  // read by SQLExecute below
+    // Parameters bound, then one SQLExecDirect: one round trip, no prepared
+    // statement left on the server to free.
+    std::vector<SQLLEN> indicators(parameters.size(), 0);  // read by SQLExecDirect below
     for (size_t i = 0; i < parameters.size(); ++i) {
         const ServerParameter& p = parameters[i];
         indicators[i] = p.null ? SQL_NULL_DATA : SQLLEN(p.bytes.size());
@@ -145,7 +140,7 @@ SQLHSTMT ServerConnection::prepare(const std::string& sql, const std::vector<Ser
             return SQL_NULL_HSTMT;
         }
     }
-    SQLRETURN r = api.execute(stmt);
+    SQLRETURN r = api.execDirect(stmt, (SQLCHAR*)sql.c_str(), SQLINTEGER(sql.size()));
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
         fail(SQL_HANDLE_STMT, stmt, "Executing");
         api.freeHandle(SQL_HANDLE_STMT, stmt);
@@ -156,7 +151,7 @@ SQLHSTMT ServerConnection::prepare(const std::string& sql, const std::vector<Ser
 
 bool ServerConnection::execute(const std::string& sql, const std::vector<ServerParameter>& parameters,
                                long long* rowCount) {
-    SQLHSTMT stmt = prepare(sql, parameters);
+    SQLHSTMT stmt = run(sql, parameters);
     if (!stmt) return false;
     if (rowCount) {
         SQLLEN n = 0;
@@ -169,7 +164,7 @@ bool ServerConnection::execute(const std::string& sql, const std::vector<ServerP
 
 std::unique_ptr<ServerRows> ServerConnection::query(const std::string& sql, const std::vector<ServerParameter>& parameters,
                                                     const std::vector<uint8_t>& types) {
-    SQLHSTMT stmt = prepare(sql, parameters);
+    SQLHSTMT stmt = run(sql, parameters);
     if (!stmt) return nullptr;
     std::unique_ptr<ServerRows> rows(new ServerRows(*this, stmt));
     if (!rows->bind(types)) return nullptr;

@@ -85,7 +85,8 @@ public:
     bool fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* what);
 
 private:
-    SQLHSTMT prepare(const std::string& sql, const std::vector<ServerParameter>& parameters);
+    // A statement executed with its parameters, or null with the error set.
+    SQLHSTMT run(const std::string& sql, const std::vector<ServerParameter>& parameters);
 
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
