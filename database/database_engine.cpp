@@ -154,6 +154,12 @@ bool DatabaseEngine::insertRecord(const std::string& table, const std::vector<Na
     return tables_.insertFromText(table, values) || checkDamage();
 }
 
+bool DatabaseEngine::insertValues(const std::string& table, const std::vector<NamedValue>& values) {
+    Access access(*this, true);
+    if (!access) return false;
+    return tables_.insertValues(table, values) || checkDamage();
+}
+
 std::unique_ptr<RowCursor> DatabaseEngine::openTableCursor(const std::string& table,
                                                            const std::vector<std::string>& columns,
                                                            const Condition* condition) {

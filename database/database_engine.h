@@ -42,6 +42,7 @@ public:
                      const std::vector<uint8_t>& primaryKey);
     bool addColumn(const std::string& table, const ColumnDefinition& column);
     bool insertRecord(const std::string& table, const std::vector<NamedText>& values);
+    bool insertValues(const std::string& table, const std::vector<NamedValue>& values);
     std::unique_ptr<RowCursor> openTableCursor(const std::string& table, const std::vector<std::string>& columns,
                                                const Condition* condition);
     // The schema cache as the file has it now (another program may have added tables).

@@ -244,7 +244,10 @@ bool Tables::convert(const ColumnSchema& column, const std::string& text, Value&
     }
 }
 
-bool Tables::insertFromText(const std::string& table, const std::vector<NamedText>& values) {
+// Resolves the named columns, checks NOT NULL, makes each value with
+// `valueOf(column, i, out)` and inserts the record under a new row id.
+template <typename Named, typename ValueOf>
+bool Tables::insertRow(const std::string& table, const std::vector<Named>& values, ValueOf valueOf) {
     error_.clear();
     TableSchema* t = find(table);
     if (!t) {
@@ -253,8 +256,8 @@ bool Tables::insertFromText(const std::string& table, const std::vector<NamedTex
     }
     std::vector<const ColumnSchema*> targets;
     targets.reserve(values.size());
-    for (const auto& [name, text] : values) {
-        const ColumnSchema* c = t->column(name);
+    for (const auto& named : values) {
+        const ColumnSchema* c = t->column(named.first);
         if (!c) return false;  // silently: nothing stored, no error
         targets.push_back(c);
     }
@@ -265,7 +268,7 @@ bool Tables::insertFromText(const std::string& table, const std::vector<NamedTex
     fields.reserve(values.size());
     for (size_t i = 0; i < values.size(); ++i) {
         Value v;
-        if (!convert(*targets[i], values[i].second, v)) return false;
+        if (!valueOf(*targets[i], i, v)) return false;
         fields.push_back({targets[i]->index, std::move(v)});
     }
     std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.column < b.column; });
@@ -279,6 +282,26 @@ bool Tables::insertFromText(const std::string& table, const std::vector<NamedTex
         return false;
     default: return failDamaged();
     }
+}
+
+bool Tables::insertFromText(const std::string& table, const std::vector<NamedText>& values) {
+    return insertRow(table, values, [&](const ColumnSchema& column, size_t i, Value& out) {
+        return convert(column, values[i].second, out);
+    });
+}
+
+bool Tables::insertValues(const std::string& table, const std::vector<NamedValue>& values) {
+    return insertRow(table, values, [&](const ColumnSchema& column, size_t i, Value& out) {
+        const Value& v = values[i].second;
+        if (v.type != column.type) {
+            error_.set(kErrBadFormat, "Value of the wrong type for column " + column.name);
+            return false;
+        }
+        // Long values go to their chunk lists; the record keeps the id.
+        if (v.type == kTypeLongVarChar || v.type == kTypeLongVarBinary) return convert(column, v.text, out);
+        out = v;
+        return true;
+    });
 }
 
 bool Tables::readValue(const uint8_t* entry, uint32_t length, const ColumnSchema& column, Value& out) {

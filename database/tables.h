@@ -13,6 +13,7 @@
 namespace rt::db {
 
 using NamedText = std::pair<std::string, std::string>;  // column name, value text
+using NamedValue = std::pair<std::string, Value>;       // column name, value of the column's type
 
 class Tables {
 public:
@@ -37,6 +38,9 @@ public:
                      const std::vector<uint8_t>& primaryKey);
     bool addColumn(const std::string& table, const ColumnDefinition& column);
     bool insertFromText(const std::string& table, const std::vector<NamedText>& values);
+    // A row of values already of their columns' types (a long value's bytes in
+    // its text), for values no text converts to, such as a NaN double.
+    bool insertValues(const std::string& table, const std::vector<NamedValue>& values);
     // Replaces the cursor's current record: changed columns from text, the rest kept.
     bool replaceFromText(BTreeCursor& cursor, const TableSchema& table,
                          const std::vector<std::pair<uint8_t, std::string>>& changes);
@@ -50,6 +54,8 @@ public:
     bool readValue(const uint8_t* entry, uint32_t length, const ColumnSchema& column, Value& out);
 
 private:
+    template <typename Named, typename ValueOf>
+    bool insertRow(const std::string& table, const std::vector<Named>& values, ValueOf valueOf);
     bool loadSchema(uint32_t id, const std::string& name);
     bool insertSystemRow(const char* table, std::vector<uint8_t> keyColumns, std::vector<Field> fields, bool unique);
     bool failDamaged();

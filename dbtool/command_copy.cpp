@@ -116,7 +116,10 @@ int copyToSqlite(DatabaseEngine& engine, const std::string& path) {
                     sqlite3_bind_text(statement, c, text.data(), int(text.size()), SQLITE_TRANSIENT);
                     break;
                 }
-                default: sqlite3_bind_text(statement, c, v.text.data(), int(v.text.size()), SQLITE_TRANSIENT);
+                default: {
+                    std::string text = fileTextToUtf8(v.text);
+                    sqlite3_bind_text(statement, c, text.data(), int(text.size()), SQLITE_TRANSIENT);
+                }
                 }
             }
             if (sqlite3_step(statement) != SQLITE_DONE) {
@@ -197,8 +200,18 @@ public:
                                        SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(r)) return fail(SQL_HANDLE_DBC, dbc_, "connect");
         connected_ = true;
+        // PostgreSQL's ANSI driver takes no UTF-16 parameters: texts go to it
+        // as UTF-8 on a connection told so. Other drivers get UTF-16.
+        char dbms[64] = {};
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(dbc_, SQL_DBMS_NAME, dbms, sizeof dbms, &length)) &&
+            std::strcmp(dbms, "PostgreSQL") == 0)
+            utf8Text_ = exec("SET client_encoding TO 'UTF8'", "set the client encoding");
         return true;
     }
+
+    // Whether texts go as UTF-8 bytes rather than UTF-16.
+    bool utf8Text() const { return utf8Text_; }
 
     bool setAutocommit(bool on) {
         SQLRETURN r = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
@@ -259,6 +272,7 @@ private:
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
+    bool utf8Text_ = false;
 };
 
 // How one column travels as a parameter: its C type, its SQL type and the
@@ -278,7 +292,7 @@ struct OdbcParameter {
     } fixed{};
 };
 
-OdbcParameter parameterFor(uint8_t type) {
+OdbcParameter parameterFor(uint8_t type, bool utf8Text) {
     OdbcParameter p;
     switch (type) {
     case kTypeSmallInt: p.cType = SQL_C_SSHORT, p.sqlType = SQL_SMALLINT, p.columnSize = 5; break;
@@ -288,7 +302,15 @@ OdbcParameter parameterFor(uint8_t type) {
     case kTypeDate: p.cType = SQL_C_TYPE_DATE, p.sqlType = SQL_TYPE_DATE, p.columnSize = 10; break;
     case kTypeTime: p.cType = SQL_C_TYPE_TIME, p.sqlType = SQL_TYPE_TIME, p.columnSize = 8; break;
     case kTypeBoolean: p.cType = SQL_C_BIT, p.sqlType = SQL_BIT, p.columnSize = 1; break;
-    case kTypeLongVarChar: p.cType = SQL_C_CHAR, p.sqlType = SQL_LONGVARCHAR; break;
+    // Texts as UTF-16 for the driver to convert to the server's encoding, or as UTF-8.
+    case kTypeVarChar:
+        if (utf8Text) p.cType = SQL_C_CHAR, p.sqlType = SQL_VARCHAR;
+        else p.cType = SQL_C_WCHAR, p.sqlType = SQL_WVARCHAR;
+        break;
+    case kTypeLongVarChar:
+        if (utf8Text) p.cType = SQL_C_CHAR, p.sqlType = SQL_LONGVARCHAR;
+        else p.cType = SQL_C_WCHAR, p.sqlType = SQL_WLONGVARCHAR;
+        break;
     // Bytes go as varbinary: some drivers take a long varbinary parameter for
     // a large object of their own rather than a value of the column.
     case kTypeLongVarBinary: p.cType = SQL_C_BINARY, p.sqlType = SQL_VARBINARY; break;
@@ -319,11 +341,18 @@ bool bindValue(SQLHSTMT stmt, SQLUSMALLINT number, OdbcParameter& p, const Value
         case SQL_C_TYPE_TIME:
             p.fixed.time = {SQLUSMALLINT(v.parts[0]), SQLUSMALLINT(v.parts[1]), SQLUSMALLINT(v.parts[2])};
             break;
+        case SQL_C_WCHAR: {
+            std::wstring wide = fileTextToWide(v.text);
+            scratch.assign(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+            data = scratch.data();
+            p.indicator = bufferLength = SQLLEN(scratch.size());
+            columnSize = wide.empty() ? 1 : wide.size();
+            break;
+        }
         default: {
-            // A text or bytes column; a value of another type (which a column
-            // does not hold) goes as its text.
-            bool asIs = v.type == kTypeVarChar || v.type == kTypeLongVarChar || v.type == kTypeLongVarBinary;
-            const std::string& bytes = asIs ? v.text : (scratch = plainText(v));
+            // Bytes as they are, texts in UTF-8; a value of another type
+            // (which a column does not hold) goes as its text.
+            const std::string& bytes = v.type == kTypeLongVarBinary ? v.text : (scratch = unicodeText(v));
             data = const_cast<char*>(bytes.data());
             p.indicator = SQLLEN(bytes.size());
             bufferLength = SQLLEN(bytes.size());
@@ -364,7 +393,7 @@ int copyToOdbc(DatabaseEngine& engine, const std::string& connection) {
             return kExitFailed;
         }
         std::vector<OdbcParameter> parameters;
-        for (const auto& c : columns) parameters.push_back(parameterFor(c.type));
+        for (const auto& c : columns) parameters.push_back(parameterFor(c.type, target.utf8Text()));
         long long total = 0;
         {
             auto counter = engine.openTableCursor(t->name, {columns.front().name}, nullptr);

@@ -28,7 +28,7 @@ int commandExport(Args args) {
     long long rows = 0;
     bool read = forEachRow(engine, *table, columns, [&](const std::vector<Value>& row) {
         line.clear();
-        for (size_t i = 0; i < row.size(); ++i) line += (i ? "," : "") + csvField(plainText(row[i]), row[i].isNull());
+        for (size_t i = 0; i < row.size(); ++i) line += (i ? "," : "") + csvField(unicodeText(row[i]), row[i].isNull());
         line += "\r\n";
         ++rows;
         return std::fwrite(line.data(), 1, line.size(), out) == line.size();
@@ -86,7 +86,7 @@ int commandImport(Args args) {
         if (fields.size() != columns.size())
             return bad(start, std::to_string(fields.size()) + " fields where the header names " +
                                   std::to_string(columns.size()));
-        std::vector<NamedText> values;
+        std::vector<NamedValue> values;
         for (size_t i = 0; i < fields.size(); ++i) {
             const ColumnSchema& c = *columns[i];
             bool isNull = fields[i].empty() && !quoted[i];
@@ -98,7 +98,9 @@ int commandImport(Args args) {
             if (!problem.empty()) return bad(start, "column " + c.name + ": " + problem);
             std::string text = fields[i];
             if (c.type == kTypeBoolean) text = (text == "1" || foldedCompare(text, "true") == 0) ? "true" : "false";
-            values.emplace_back(c.name, std::move(text));
+            Value value;
+            if (!valueFromText(engine, c, std::move(text), value, &problem)) return bad(start, problem);
+            values.emplace_back(c.name, std::move(value));
         }
         for (const auto& c : table.columns) {
             bool given = false;
@@ -106,7 +108,7 @@ int commandImport(Args args) {
             if (!c.allowNull && !given) return bad(start, "column " + c.name + " may not be NULL");
         }
         engine.clearLastError();
-        if (!engine.insertRecord(table.name, values) || engine.lastErrorCode())
+        if (!engine.insertValues(table.name, values) || engine.lastErrorCode())
             return bad(start, "error " + std::to_string(engine.lastErrorCode()) + ": " + engine.lastErrorMessage());
         ++rows;
     }

@@ -4,6 +4,7 @@
 // precision, text, bytea); `load` reads them, and the engine's own names, back
 // into our types, and feeds rows to the engine directly rather than through
 // our SQL, whose bare numbers have no exponent form.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -328,13 +329,19 @@ private:
         if (!isWord(t, "values")) return syntax(error, "expected VALUES");
         for (;;) {
             if (sql_.next().text != "(") return syntax(error, "expected '('");
-            std::vector<NamedText> values;
+            std::vector<NamedValue> values;
             for (size_t i = 0;; ++i) {
                 Token v = sql_.next();
                 if (i >= columns.size()) return syntax(error, "more values than columns");
                 std::string text;
                 if (!valueText(v, *columns[i], text, error)) return false;
-                if (!isWord(v, "null")) values.emplace_back(columns[i]->name, std::move(text));
+                if (!isWord(v, "null")) {
+                    Value value;
+                    std::string problem;
+                    if (!valueFromText(engine_, *columns[i], std::move(text), value, &problem))
+                        return syntax(error, problem);
+                    values.emplace_back(columns[i]->name, std::move(value));
+                }
                 Token sep = sql_.next();
                 if (sep.text == ")") {
                     if (i + 1 != columns.size()) return syntax(error, "fewer values than columns");
@@ -348,7 +355,7 @@ private:
                 if (!c.allowNull && !given) return syntax(error, "column " + c.name + " may not be NULL");
             }
             engine_.clearLastError();
-            if (!engine_.insertRecord(table->name, values) || engine_.lastErrorCode())
+            if (!engine_.insertValues(table->name, values) || engine_.lastErrorCode())
                 return fail(error, engine_.lastErrorCode(), engine_.lastErrorMessage());
             ++rows_;
             Token sep = sql_.next();

@@ -43,7 +43,7 @@ int commandRecover(Args args) {
         }
         long long recovered = 0, refused = 0, longValuesLost = 0;
         for (const auto& [rowId, fields] : table.rowsById) {
-            std::vector<NamedText> values;
+            std::vector<NamedValue> values;
             for (const Field& f : fields) {
                 const ColumnSchema* c = table.schema.columnByIndex(f.column);
                 if (!c) continue;
@@ -53,13 +53,16 @@ int commandRecover(Args args) {
                         ++longValuesLost;
                         continue;
                     }
-                    values.emplace_back(c->name, std::move(bytes));
-                } else {
-                    values.emplace_back(c->name, plainText(f.value));
+                    Value value;
+                    value.type = c->type;
+                    value.text = std::move(bytes);
+                    values.emplace_back(c->name, std::move(value));
+                } else if (f.value.type == c->type) {
+                    values.emplace_back(c->name, f.value);
                 }
             }
             out.clearLastError();
-            if (out.insertRecord(table.schema.name, values) && out.lastErrorCode() == 0) ++recovered;
+            if (out.insertValues(table.schema.name, values) && out.lastErrorCode() == 0) ++recovered;
             else ++refused;
         }
         const TableSalvage* salvage = nullptr;

@@ -32,7 +32,7 @@ void printRows(RowCursor& cursor, Mode mode, FILE* out) {
         while (cursor.next()) {
             for (int i = 0; i < n; ++i) {
                 cursor.columnValue(i, v);
-                std::fprintf(out, "%s%s", i ? "," : "", csvField(plainText(v), v.isNull()).c_str());
+                std::fprintf(out, "%s%s", i ? "," : "", csvField(unicodeText(v), v.isNull()).c_str());
             }
             std::fputs("\r\n", out);
         }
@@ -61,7 +61,7 @@ void printRows(RowCursor& cursor, Mode mode, FILE* out) {
         rows.emplace_back();
         for (int i = 0; i < n; ++i) {
             cursor.columnValue(i, v);
-            rows.back().push_back(v.isNull() ? "NULL" : plainText(v));
+            rows.back().push_back(v.isNull() ? "NULL" : unicodeText(v));
             width[i] = std::max(width[i], std::min<size_t>(rows.back().back().size(), 60));
         }
     }

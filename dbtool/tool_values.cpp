@@ -1,5 +1,7 @@
 #include "dbtool/tool_values.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -148,16 +150,20 @@ std::string isoDateOrTime(const Value& v) {
 }  // namespace
 
 std::string sqlLiteral(const Value& v, BinaryLiteral binary) {
+    const bool sqlite = binary == BinaryLiteral::SqliteBlob;
     switch (v.type) {
     case kTypeSmallInt: case kTypeInteger: return std::to_string(v.integer);
     // Quoted: PostgreSQL and SQLite both convert number text by the column's type,
     // and our own SQL has no exponent form in bare numbers.
-    case kTypeFloat: case kTypeDouble: return "'" + realText(v.real) + "'";
+    case kTypeFloat: case kTypeDouble:
+        if (sqlite && std::isinf(v.real)) return v.real > 0 ? "9e999" : "-9e999";
+        if (sqlite && std::isnan(v.real)) return "NULL";
+        return "'" + realText(v.real) + "'";
     case kTypeDate: case kTypeTime: return "'" + isoDateOrTime(v) + "'";
     case kTypeBoolean: return v.integer ? "TRUE" : "FALSE";
     case kTypeLongVarBinary: case kTypeBinary:
-        return binary == BinaryLiteral::SqliteBlob ? "X'" + hexBytes(v.text) + "'" : "'\\x" + hexBytes(v.text) + "'";
-    default: return quoted(v.text);
+        return sqlite ? "X'" + hexBytes(v.text) + "'" : "'\\x" + hexBytes(v.text) + "'";
+    default: return quoted(fileTextToUtf8(v.text));
     }
 }
 
@@ -167,6 +173,82 @@ std::string plainText(const Value& v) {
     case kTypeFloat: case kTypeDouble: return realText(v.real);
     case kTypeDate: case kTypeTime: return isoDateOrTime(v);
     default: return valueText(v);
+    }
+}
+
+std::string unicodeText(const Value& v) {
+    if (v.type == kTypeVarChar || v.type == kTypeLongVarChar) return fileTextToUtf8(v.text);
+    return plainText(v);
+}
+
+namespace {
+bool isAscii(const std::string& text) {
+    for (char c : text)
+        if (uint8_t(c) >= 0x80) return false;
+    return true;
+}
+
+std::wstring wideOf(const std::string& text, UINT codePage, DWORD flags) {
+    int n = MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), wide.data(), n);
+    return wide;
+}
+}  // namespace
+
+std::wstring fileTextToWide(const std::string& text) {
+    if (isAscii(text)) return std::wstring(text.begin(), text.end());
+    return wideOf(text, CP_ACP, 0);
+}
+
+std::string fileTextToUtf8(const std::string& text) {
+    if (isAscii(text)) return text;
+    std::wstring wide = wideOf(text, CP_ACP, 0);
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
+bool utf8ToFileText(const std::string& utf8, std::string& text) {
+    if (isAscii(utf8)) {
+        text = utf8;
+        return true;
+    }
+    std::wstring wide = wideOf(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
+    if (wide.empty()) {
+        text = utf8;  // not UTF-8: the file's own bytes
+        return true;
+    }
+    BOOL lost = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr, 0, nullptr, &lost);
+    if (n <= 0 || lost) return false;
+    text.assign(size_t(n), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), text.data(), n, nullptr, nullptr);
+    return true;
+}
+
+bool valueFromText(DatabaseEngine& engine, const ColumnSchema& column, std::string text, Value& out,
+                   std::string* problem) {
+    out = Value();
+    out.type = column.type;
+    switch (column.type) {
+    case kTypeFloat: case kTypeDouble: out.real = std::strtod(text.c_str(), nullptr); return true;
+    case kTypeLongVarBinary: out.text = std::move(text); return true;
+    case kTypeVarChar: case kTypeLongVarChar:
+        if (!utf8ToFileText(text, out.text)) {
+            *problem = "column " + column.name + ": a character the system's code page (" + std::to_string(GetACP()) +
+                       ") cannot hold";
+            return false;
+        }
+        return true;
+    default:
+        engine.clearLastError();
+        if (engine.tables().convert(column, text, out)) return true;
+        *problem = "column " + column.name + ": error " + std::to_string(engine.lastErrorCode()) + ": " +
+                   engine.lastErrorMessage();
+        return false;
     }
 }
 
@@ -193,9 +275,7 @@ std::string jsonString(const std::string& bytes) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20 || c >= 0x80) {
-                // Text is in the single-byte code page; bytes above 127 are shown
-                // as the Latin-1 characters of the same number.
+            if (c < 0x20) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
                 out += buffer;
@@ -216,7 +296,7 @@ std::string jsonValue(const Value& v) {
         if (std::isnan(v.real) || std::isinf(v.real)) return jsonString(realText(v.real));
         return realText(v.real);
     case kTypeLongVarBinary: case kTypeBinary: return jsonString(hexBytes(v.text));
-    default: return jsonString(plainText(v));
+    default: return jsonString(unicodeText(v));
     }
 }
 

@@ -34,10 +34,30 @@ uint8_t typeFromName(std::string name);
 
 // A name as SQL text: plain names as they are, others in double quotes.
 std::string sqlName(const std::string& name);
-// The literal of a non-NULL value; doubles with 17 digits, so they read back to the same bits.
+// The literal of a non-NULL value; doubles with 17 digits, so they read back to
+// the same bits; texts in UTF-8. SQLite's spelling has blobs as X'...' and the
+// infinities as numbers too large for a double (it has no NaN: that is NULL).
 std::string sqlLiteral(const Value& v, BinaryLiteral binary);
 // The text of a value in a CSV field or a result table; NULL is the empty text.
+// Texts are the file's bytes: in the single-byte code page of the system.
 std::string plainText(const Value& v);
+// The same, with texts in UTF-8: what the tool writes for other programs.
+std::string unicodeText(const Value& v);
+
+// Text of the file (the system's single-byte code page) as UTF-8, and back.
+// Back fails for a character that code page has no byte for; bytes that are
+// not UTF-8 at all are taken as they are (dumps written by older versions).
+std::string fileTextToUtf8(const std::string& text);
+bool utf8ToFileText(const std::string& utf8, std::string& text);
+// Text of the file as UTF-16, for ODBC drivers to convert to their own encoding.
+std::wstring fileTextToWide(const std::string& text);
+
+// The value of a column's type that a text from outside reads as: doubles by
+// strtod (the engine's number text has no NaN or Infinity), texts from UTF-8,
+// long values keeping their bytes for the engine to store. False with
+// *problem set when the text cannot be held.
+bool valueFromText(rt::db::DatabaseEngine& engine, const rt::db::ColumnSchema& column, std::string text, Value& out,
+                   std::string* problem);
 // A CSV field: quoted when it holds a separator, quote, line end, or is an empty text.
 std::string csvField(const std::string& text, bool isNull);
 // A JSON value.

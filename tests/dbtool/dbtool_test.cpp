@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -124,13 +125,36 @@ Rows engineRows(DatabaseEngine& db, const std::string& table, const std::vector<
 bool sameValue(const Value& a, const Value& b) {
     if (a.type != b.type) return false;
     switch (a.type) {
-    case rt::db::kTypeFloat: case rt::db::kTypeDouble: return std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
+    case rt::db::kTypeFloat: case rt::db::kTypeDouble:
+        return std::memcmp(&a.real, &b.real, sizeof a.real) == 0 || (std::isnan(a.real) && std::isnan(b.real));
     case rt::db::kTypeDate: case rt::db::kTypeTime:
         return a.parts[0] == b.parts[0] && a.parts[1] == b.parts[1] && a.parts[2] == b.parts[2];
     case rt::db::kTypeNull: return true;
     case rt::db::kTypeSmallInt: case rt::db::kTypeInteger: case rt::db::kTypeBoolean: return a.integer == b.integer;
     default: return a.text == b.text;  // a long value's id may differ; its bytes may not
     }
+}
+
+// Text in the system's code page, as the runtime stores it, and as UTF-8.
+std::string codePageText(const std::wstring& text, UINT codePage = CP_ACP) {
+    int n = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string fromUtf8(const std::string& utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), n);
+    return codePageText(wide);
+}
+
+std::string utf8Of(const std::string& fileText) {
+    int n = MultiByteToWideChar(CP_ACP, 0, fileText.data(), int(fileText.size()), nullptr, 0);
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, fileText.data(), int(fileText.size()), wide.data(), n);
+    return codePageText(wide, CP_UTF8);
 }
 
 const std::vector<std::string> kAllColumns = {"k", "s", "i", "v", "f", "d", "dt", "tm", "b", "lt", "lb"};
@@ -170,6 +194,15 @@ std::string makeSample(const std::string& name) {
             values.push_back({"lb", bytes});
         }
         EXPECT_TRUE(db.insertRecord("everything", values)) << db.lastErrorMessage();
+    }
+    // Doubles no number text gives, and texts beyond ASCII in the code page.
+    const double specials[] = {std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL};
+    for (int k = 1600; k < 1603; ++k) {
+        Value d = Value::ofReal(specials[k - 1600], rt::db::kTypeDouble);
+        Value v = Value::ofText(codePageText(L"M\u00fcller, caf\u00e9 " + std::to_wstring(k)), rt::db::kTypeVarChar);
+        Value lt = Value::ofText(codePageText(std::wstring(3000, L'\u00e5') + L" \u00c6"), rt::db::kTypeLongVarChar);
+        EXPECT_TRUE(db.insertValues("everything", {{"k", Value::ofInteger(k)}, {"d", d}, {"v", v}, {"lt", lt}}))
+            << db.lastErrorMessage();
     }
     for (int x = 0; x < 30; ++x)
         EXPECT_TRUE(db.insertRecord("odd name", {{"x", "x" + std::to_string(x)}, {"order", std::to_string(x)}}));
@@ -283,8 +316,11 @@ void expectSqliteHolds(const std::string& sqlitePath, const Rows& expected, cons
         ASSERT_NE(expected.end(), it) << what;
         for (int i = 0; i < 11; ++i) {
             Value want = it->second[size_t(i)];
-            // SQLite keeps no negative zero: it reads '-0' as 0.
+            // SQLite keeps no negative zero: it reads '-0' as 0; and no NaN: that is NULL.
             if (want.type == rt::db::kTypeDouble && want.real == 0) want.real = 0;
+            if (want.type == rt::db::kTypeDouble && std::isnan(want.real)) want = Value();
+            // Its texts are UTF-8.
+            if (want.type == rt::db::kTypeVarChar || want.type == rt::db::kTypeLongVarChar) want.text = utf8Of(want.text);
             // A float widens to the same double in SQLite; booleans are 0 and 1 there.
             EXPECT_TRUE(sameValue(want, row[size_t(i)])) << what << ": key " << it->first << " column " << kAllColumns[size_t(i)]
                                                          << " type " << int(row[size_t(i)].type);
@@ -589,6 +625,8 @@ public:
         SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
         connected_ = SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, nullptr, 0,
                                                     nullptr, SQL_DRIVER_NOPROMPT));
+        // Texts come back as UTF-8, whatever the server's own encoding.
+        if (connected_) query("SET client_encoding TO 'UTF8'");
     }
     ~OdbcReader() {
         if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
@@ -641,7 +679,7 @@ public:
             return fixed(SQL_C_TYPE_TIME, &t, sizeof t) ? Value::ofParts(type, t.hour, t.minute, t.second) : Value();
         }
         default: {
-            // Texts and bytes whole, read in pieces.
+            // Texts (UTF-8, back in the code page) and bytes whole, read in pieces.
             SQLSMALLINT cType = type == rt::db::kTypeLongVarBinary ? SQL_C_BINARY : SQL_C_CHAR;
             std::string whole;
             static char piece[65536];
@@ -655,6 +693,7 @@ public:
                 whole.append(piece, indicator == SQL_NO_TOTAL || size_t(indicator) > room ? room : size_t(indicator));
                 if (r == SQL_SUCCESS) break;
             }
+            if (cType == SQL_C_CHAR) whole = fromUtf8(whole);
             return Value::ofText(whole, type);
         }
         }
