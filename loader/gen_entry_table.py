@@ -10,7 +10,7 @@ import re
 import sys
 
 SLOT_COUNT = 1054
-EXPECTED_ENTRIES = 868
+EXPECTED_ENTRIES = 869
 
 
 def read_entries(path):
