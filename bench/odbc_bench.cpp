@@ -4,8 +4,14 @@
 // server and connection string. Prints seconds for each and the ratio
 // data source / plain ODBC (target at most 1.2). The plain program reads the
 // usual way, SQLFetch and SQLGetData for each value; the read is also set
-// against a plain program that fetches blocks of rows into bound arrays. bench/odbc_bench.sh starts a
-// private PostgreSQL server and sets ODBC_BENCH_CONNECTION.
+// against a plain program that fetches blocks of rows into bound arrays.
+//
+// Then a database file mapped to the server (a database mapping, the
+// runtime's own SQL over the server's table): key lookups on a 1,000,000-row
+// table against the same lookup through plain ODBC (target at most 2), and
+// the whole table read, against plain ODBC reading it row by row and in
+// blocks. bench/odbc_bench.sh starts a private PostgreSQL server and sets
+// ODBC_BENCH_CONNECTION.
 #include <windows.h>
 
 #include <sql.h>
@@ -23,6 +29,7 @@
 #include "database/database_objects.h"
 #include "loader/layer_assembly.h"
 #include "loader/plugin_files.h"
+#include "object/builtin_layouts.h"
 #include "object/class_registry.h"
 #include "object/memory.h"
 
@@ -32,6 +39,8 @@ namespace {
 
 constexpr int kInserts = 10000;
 constexpr int kReadRows = 100000;
+constexpr int kMappedRows = 1000000;
+constexpr int kLookups = 2000;
 volatile size_t sink;
 
 std::string insertText(int i) {
@@ -108,6 +117,22 @@ struct Plain {
         commit();
         return n;
     }
+    // One row by its key, every column as text; the program goes on in its transaction.
+    size_t lookup(const std::string& sql) {
+        size_t n = 0;
+        SQLExecDirect(stmt, (SQLCHAR*)sql.c_str(), SQLINTEGER(sql.size()));
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt, &columns);
+        char buffer[256];
+        SQLLEN indicator;
+        while (SQL_SUCCEEDED(SQLFetch(stmt)))
+            for (SQLSMALLINT c = 1; c <= columns; ++c) {
+                SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+                n += size_t(indicator > 0 ? indicator : 0);
+            }
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return n;
+    }
 };
 
 // ---- through the runtime ----
@@ -138,6 +163,54 @@ std::vector<double> alternating(int runs, const std::vector<std::function<void()
 void report(const char* what, double ours, double plain) {
     std::printf("%-34s data source %8.3f s  plain ODBC %8.3f s  ratio %5.2f\n", what, ours, plain,
                 plain > 0 ? ours / plain : 0.0);
+}
+
+std::string lookupText(int i) {
+    return "select id, name, price, qty from mapped where id = " + std::to_string(1 + i * 7919 % kMappedRows);
+}
+
+// A database file the mapping sends to the server, over a 1,000,000-row table.
+int mappedTable(Plain& plain, Ours& source, const char* connection) {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    const std::string mappingPath = std::string(temp) + "odbc_bench_" + std::to_string(GetCurrentProcessId()) + ".databases";
+    if (FILE* f = std::fopen(mappingPath.c_str(), "wb")) {
+        std::fprintf(f, "mapped_bench.db = odbc:%s\n", connection);
+        std::fclose(f);
+    }
+    SetEnvironmentVariableA("RUNTIME_DATABASES", mappingPath.c_str());
+    source.exec("create table mapped (id integer, name varchar(30), price double precision, qty integer, primary key (id))");
+    source.exec("insert into mapped select g, 'name' || g, g * 1.5, g % 50 from generate_series(1, " +
+                std::to_string(kMappedRows) + ") g");
+    databaseCommit(source.db.get());
+    ObjRef item = ObjRef::adopt(newObject(builtInClass("FolderItem")));
+    auto* base = reinterpret_cast<uint8_t*>(item.get());
+    base[layout::folderItem::HasPath] = 1;
+    *reinterpret_cast<StringValue**>(base + layout::folderItem::Path) = strFromView(std::string(temp) + "mapped_bench.db");
+    Ours mapped{ObjRef::adopt(openMORXDatabase(item.get()))};
+    if (databaseErrorCodeGetter(mapped.db.get(), 0)) {
+        std::printf("the mapped database failed: %s\n",
+                    strView(Str::adopt(databaseErrorStringGetter(mapped.db.get(), 0)).get()).data());
+        return 1;
+    }
+    std::vector<double> t = alternating(5, {[&] { for (int i = 0; i < kLookups; ++i) sink = mapped.read(lookupText(i).c_str()); },
+                                            [&] { for (int i = 0; i < kLookups; ++i) sink = plain.lookup(lookupText(i)); }});
+    report("2,000 key lookups, 1,000,000 rows", t[0], t[1]);
+    std::printf("%-34s mapped %8.1f us  plain ODBC %8.1f us per lookup  (target: ratio at most 2)\n", "",
+                t[0] / kLookups * 1e6, t[1] / kLookups * 1e6);
+    const char* all = "select id, name, price, qty from mapped";
+    t = alternating(3, {[&] { sink = mapped.read(all); }, [&] { sink = plain.read(all); },
+                        [&] { sink = plain.readBlocks(all); }});
+    report("1,000,000-row read, mapped", t[0], t[1]);
+    report("  the same against block fetches", t[0], t[2]);
+    std::printf("%-34s mapped %8.0f rows/s  plain ODBC %8.0f rows/s  in blocks %8.0f rows/s\n", "", kMappedRows / t[0],
+                kMappedRows / t[1], kMappedRows / t[2]);
+    mapped.db = ObjRef();
+    plain.commit();
+    source.exec("drop table mapped");
+    databaseCommit(source.db.get());
+    DeleteFileA(mappingPath.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -196,5 +269,5 @@ int main() {
     ours.exec("drop table ins");
     ours.exec("drop table big");
     databaseCommit(ours.db.get());
-    return 0;
+    return mappedTable(plain, ours, connection);
 }

@@ -14,13 +14,13 @@ struct Odbc {
     decltype(&::SQLDriverConnect) driverConnect;
     decltype(&::SQLDisconnect) disconnect;
     decltype(&::SQLExecDirect) execDirect;
-    decltype(&::SQLBindParameter) bindParameter;
     decltype(&::SQLBindCol) bindCol;
     decltype(&::SQLSetStmtAttr) setStmtAttr;
     decltype(&::SQLFetch) fetch;
     decltype(&::SQLSetPos) setPos;
     decltype(&::SQLGetData) getData;
     decltype(&::SQLRowCount) rowCount;
+    decltype(&::SQLFreeStmt) freeStmt;
     decltype(&::SQLEndTran) endTran;
     decltype(&::SQLGetDiagRec) getDiagRec;
     bool loaded = false;
@@ -44,13 +44,13 @@ const Odbc& odbc() {
         find(a.driverConnect, "SQLDriverConnect");
         find(a.disconnect, "SQLDisconnect");
         find(a.execDirect, "SQLExecDirect");
-        find(a.bindParameter, "SQLBindParameter");
         find(a.bindCol, "SQLBindCol");
         find(a.setStmtAttr, "SQLSetStmtAttr");
         find(a.fetch, "SQLFetch");
         find(a.setPos, "SQLSetPos");
         find(a.getData, "SQLGetData");
         find(a.rowCount, "SQLRowCount");
+        find(a.freeStmt, "SQLFreeStmt");
         find(a.endTran, "SQLEndTran");
         find(a.getDiagRec, "SQLGetDiagRec");
         a.loaded = ok;
@@ -58,6 +58,49 @@ const Odbc& odbc() {
     }();
     return api;
 }
+
+// A value as an escape-string literal: the same text whatever the server's
+// standard_conforming_strings; binary values in bytea's hex form.
+std::string literal(const ServerParameter& p) {
+    if (p.null) return "NULL";
+    std::string out = "E'";
+    if (p.binary) {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\\\x";
+        for (unsigned char c : p.bytes) {
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    } else {
+        for (char c : p.bytes) {
+            if (c == '\'' || c == '\\') out += c;
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+std::string withLiterals(const std::string& sql, const std::vector<ServerParameter>& parameters) {
+    std::string out;
+    size_t next = 0;
+    char quote = 0;  // inside '...' or "..."
+    for (char c : sql) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?' && next < parameters.size()) {
+            out += literal(parameters[next++]);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+namespace {
 
 constexpr SQLULEN kBlockRows = 256;
 constexpr SQLLEN kTextWidth = 256;  // longer texts are read whole on their own
@@ -68,6 +111,7 @@ constexpr SQLLEN kTextWidth = 256;  // longer texts are read whole on their own
 
 ServerConnection::~ServerConnection() {
     if (!odbc().loaded) return;
+    for (auto& statement : idle_) odbc().freeHandle(SQL_HANDLE_STMT, statement->handle);
     if (connected_) {
         odbc().endTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
         odbc().disconnect(dbc_);
@@ -117,56 +161,69 @@ bool ServerConnection::connect(const std::string& connectionString) {
     return true;
 }
 
-SQLHSTMT ServerConnection::run(const std::string& sql, const std::vector<ServerParameter>& parameters) {
+std::unique_ptr<ServerStatement> ServerConnection::run(const std::string& sql,
+                                                       const std::vector<ServerParameter>& parameters) {
     const Odbc& api = odbc();
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(api.allocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
-        fail(SQL_HANDLE_DBC, dbc_, "Allocating a statement");
-        return SQL_NULL_HSTMT;
-    }
-    // Parameters bound, then one SQLExecDirect: one round trip, no prepared
-    // statement left on the server to free.
-    std::vector<SQLLEN> indicators(parameters.size(), 0);  // read by SQLExecDirect below
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const ServerParameter& p = parameters[i];
-        indicators[i] = p.null ? SQL_NULL_DATA : SQLLEN(p.bytes.size());
-        SQLSMALLINT cType = p.binary ? SQL_C_BINARY : SQL_C_CHAR;
-        SQLSMALLINT sqlType = p.binary ? SQL_LONGVARBINARY : (p.bytes.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR);
-        SQLULEN size = p.bytes.empty() ? 1 : p.bytes.size();
-        if (!SQL_SUCCEEDED(api.bindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size, 0,
-                                             const_cast<char*>(p.bytes.data()), SQLLEN(p.bytes.size()), &indicators[i]))) {
-            fail(SQL_HANDLE_STMT, stmt, "Binding a parameter");
-            api.freeHandle(SQL_HANDLE_STMT, stmt);
-            return SQL_NULL_HSTMT;
+    std::unique_ptr<ServerStatement> statement;
+    if (!idle_.empty()) {
+        statement = std::move(idle_.back());
+        idle_.pop_back();
+    } else {
+        statement = std::make_unique<ServerStatement>();
+        if (!SQL_SUCCEEDED(api.allocHandle(SQL_HANDLE_STMT, dbc_, &statement->handle))) {
+            fail(SQL_HANDLE_DBC, dbc_, "Allocating a statement");
+            return nullptr;
+        }
+        statement->status.resize(kBlockRows);
+        SQLHSTMT h = statement->handle;
+        bool ok = SQL_SUCCEEDED(api.setStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0)) &&
+                  SQL_SUCCEEDED(api.setStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &statement->fetched, 0)) &&
+                  SQL_SUCCEEDED(api.setStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, statement->status.data(), 0));
+        if (!ok) {
+            fail(SQL_HANDLE_STMT, h, "Setting up block reads");
+            api.freeHandle(SQL_HANDLE_STMT, h);
+            return nullptr;
         }
     }
-    SQLRETURN r = api.execDirect(stmt, (SQLCHAR*)sql.c_str(), SQLINTEGER(sql.size()));
+    // The values go into the text as literals: psqlODBC sends a statement with
+    // bound parameters as two round trips (its savepoint, then the statement),
+    // one without as one.
+    const std::string text = withLiterals(sql, parameters);
+    SQLRETURN r = api.execDirect(statement->handle, (SQLCHAR*)text.c_str(), SQLINTEGER(text.size()));
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
-        fail(SQL_HANDLE_STMT, stmt, "Executing");
-        api.freeHandle(SQL_HANDLE_STMT, stmt);
-        return SQL_NULL_HSTMT;
+        fail(SQL_HANDLE_STMT, statement->handle, "Executing");
+        giveBack(std::move(statement));
+        return nullptr;
     }
-    return stmt;
+    return statement;
+}
+
+void ServerConnection::giveBack(std::unique_ptr<ServerStatement> statement) {
+    const Odbc& api = odbc();
+    api.freeStmt(statement->handle, SQL_CLOSE);
+    api.freeStmt(statement->handle, SQL_UNBIND);
+    if (idle_.size() < 8) idle_.push_back(std::move(statement));
+    else api.freeHandle(SQL_HANDLE_STMT, statement->handle);
 }
 
 bool ServerConnection::execute(const std::string& sql, const std::vector<ServerParameter>& parameters,
                                long long* rowCount) {
-    SQLHSTMT stmt = run(sql, parameters);
-    if (!stmt) return false;
+    auto statement = run(sql, parameters);
+    if (!statement) return false;
     if (rowCount) {
         SQLLEN n = 0;
-        odbc().rowCount(stmt, &n);
+        odbc().rowCount(statement->handle, &n);
         *rowCount = n;
     }
-    odbc().freeHandle(SQL_HANDLE_STMT, stmt);
+    giveBack(std::move(statement));
     return true;
 }
 
 std::unique_ptr<ServerRows> ServerConnection::query(const std::string& sql, const std::vector<ServerParameter>& parameters,
                                                     const std::vector<uint8_t>& types) {
-    SQLHSTMT stmt = run(sql, parameters);
-    if (!stmt) return nullptr;
-    std::unique_ptr<ServerRows> rows(new ServerRows(*this, stmt));
+    auto statement = run(sql, parameters);
+    if (!statement) return nullptr;
+    std::unique_ptr<ServerRows> rows(new ServerRows(*this, std::move(statement)));
     if (!rows->bind(types)) return nullptr;
     return rows;
 }
@@ -179,16 +236,10 @@ bool ServerConnection::endTransaction(bool commit) {
 
 // ---- ServerRows ----
 
-ServerRows::~ServerRows() { odbc().freeHandle(SQL_HANDLE_STMT, stmt_); }
+ServerRows::~ServerRows() { connection_.giveBack(std::move(statement_)); }
 
 bool ServerRows::bind(const std::vector<uint8_t>& types) {
     const Odbc& api = odbc();
-    status_.resize(kBlockRows);
-    bool ok = SQL_SUCCEEDED(api.setStmtAttr(stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) &&
-              SQL_SUCCEEDED(api.setStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0)) &&
-              SQL_SUCCEEDED(api.setStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0)) &&
-              SQL_SUCCEEDED(api.setStmtAttr(stmt_, SQL_ATTR_ROW_STATUS_PTR, status_.data(), 0));
-    if (!ok) return connection_.fail(SQL_HANDLE_STMT, stmt_, "Setting up block reads");
     columns_.resize(types.size());
     for (size_t i = 0; i < types.size(); ++i) {
         Column& c = columns_[i];
@@ -203,9 +254,9 @@ bool ServerRows::bind(const std::vector<uint8_t>& types) {
         case kTypeLongVarBinary: c.cType = SQL_C_BINARY; c.width = kTextWidth; break;
         default: c.cType = SQL_C_CHAR; c.width = kTextWidth + 1; break;
         }
-        c.values.assign(size_t(c.width) * kBlockRows, 0);
+        c.values.reset(new char[size_t(c.width) * kBlockRows]);  // the driver fills what is read
         c.indicators.assign(kBlockRows, 0);
-        if (!SQL_SUCCEEDED(api.bindCol(stmt_, SQLUSMALLINT(i + 1), c.cType, c.values.data(), c.width, c.indicators.data())))
+        if (!SQL_SUCCEEDED(api.bindCol(stmt_, SQLUSMALLINT(i + 1), c.cType, c.values.get(), c.width, c.indicators.data())))
             return connection_.fail(SQL_HANDLE_STMT, stmt_, "Binding a column");
     }
     return true;
@@ -234,17 +285,17 @@ bool ServerRows::readWhole(size_t row, size_t column, std::string& out) {
 
 int ServerRows::fetch() {
     const Odbc& api = odbc();
-    fetched_ = 0;
+    statement_->fetched = 0;
     SQLRETURN r = api.fetch(stmt_);
     if (r == SQL_NO_DATA) return 0;
     if (!SQL_SUCCEEDED(r)) return connection_.fail(SQL_HANDLE_STMT, stmt_, "Reading rows") ? 0 : -1;
     // Texts longer than their column's room are read whole now, before the next block.
-    overlong_.assign(fetched_, {});
+    overlong_.assign(statement_->fetched, {});
     for (size_t column = 0; column < columns_.size(); ++column) {
         Column& c = columns_[column];
         if (c.cType != SQL_C_CHAR && c.cType != SQL_C_BINARY) continue;
         SQLLEN room = c.cType == SQL_C_CHAR ? c.width - 1 : c.width;
-        for (SQLULEN row = 0; row < fetched_; ++row) {
+        for (SQLULEN row = 0; row < statement_->fetched; ++row) {
             SQLLEN n = c.indicators[row];
             if (n == SQL_NULL_DATA || (n != SQL_NO_TOTAL && n <= room)) continue;
             auto& cells = overlong_[row];
@@ -253,12 +304,12 @@ int ServerRows::fetch() {
             c.indicators[row] = SQLLEN(cells[column].size());
         }
     }
-    return fetched_ ? 1 : 0;
+    return statement_->fetched ? 1 : 0;
 }
 
 int ServerRows::next() {
     if (ended_) return 0;
-    if (started_ && current_ + 1 < fetched_) {
+    if (started_ && current_ + 1 < statement_->fetched) {
         ++current_;
     } else {
         started_ = true;
@@ -273,11 +324,11 @@ int ServerRows::next() {
 }
 
 Value ServerRows::value(size_t column) const {
-    if (column >= columns_.size() || current_ >= fetched_) return Value();
+    if (column >= columns_.size() || current_ >= statement_->fetched) return Value();
     const Column& c = columns_[column];
     SQLLEN n = c.indicators[current_];
     if (n == SQL_NULL_DATA) return Value();
-    const char* p = c.values.data() + size_t(c.width) * current_;
+    const char* p = c.values.get() + size_t(c.width) * current_;
     switch (c.type) {
     case kTypeSmallInt: { int16_t x; std::memcpy(&x, p, 2); return Value::ofInteger(x, kTypeSmallInt); }
     case kTypeInteger: { int32_t x; std::memcpy(&x, p, 4); return Value::ofInteger(x); }

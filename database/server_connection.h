@@ -34,6 +34,17 @@ struct ServerParameter {
 
 class ServerConnection;
 
+// A statement handle set up for block reads, kept by the connection between uses.
+struct ServerStatement {
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status;
+};
+
+// The statement text with each "?" outside quotes replaced by its parameter
+// as a literal.
+std::string withLiterals(const std::string& sql, const std::vector<ServerParameter>& parameters);
+
 // Rows of one executed query, read a block at a time. Columns are read as the
 // runtime type codes given at execution.
 class ServerRows {
@@ -46,23 +57,24 @@ public:
 
 private:
     friend class ServerConnection;
+
     struct Column {
         uint8_t type = 0;
         SQLSMALLINT cType = 0;
         SQLLEN width = 0;
-        std::vector<char> values;
+        std::unique_ptr<char[]> values;
         std::vector<SQLLEN> indicators;
     };
-    ServerRows(ServerConnection& connection, SQLHSTMT stmt) : connection_(connection), stmt_(stmt) {}
+    ServerRows(ServerConnection& connection, std::unique_ptr<ServerStatement> statement)
+        : connection_(connection), statement_(std::move(statement)), stmt_(statement_->handle) {}
     bool bind(const std::vector<uint8_t>& types);
     int fetch();  // 1: a block, 0: the end, -1: an error
     bool readWhole(size_t row, size_t column, std::string& out);
 
     ServerConnection& connection_;
+    std::unique_ptr<ServerStatement> statement_;
     SQLHSTMT stmt_;
     std::vector<Column> columns_;
-    std::vector<SQLUSMALLINT> status_;
-    SQLULEN fetched_ = 0;
     SQLULEN current_ = 0;
     bool started_ = false, ended_ = false;
     std::vector<std::vector<std::string>> overlong_;  // per row in the block: whole texts, by column
@@ -92,6 +104,7 @@ private:
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
     ServerError error_;
+    std::vector<std::unique_ptr<ServerStatement>> idle_;
 };
 
 }  // namespace rt::db

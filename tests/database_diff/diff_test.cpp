@@ -637,6 +637,17 @@ TEST(ServedDatabase, KeepsDataReportsLikeTheFileAndEditsRows) {
     for (int i = 0; i < 700; ++i) longText += char('a' + i % 26);
     EXPECT_EQ(served.exec("insert into kept (id, name) values (9, '" + longText + "')"), 0) << served.error();
     EXPECT_EQ(served.query("select id, name from kept where id >= 2", &ok), (Rows{{"2", "deux"}, {"9", longText}}));
+    // Quotes, backslashes and question marks reach the server as they are, in values and conditions.
+    const std::string odd = "'it''s \\ a ? test'";
+    for (Ours* db : {&ours, &served}) EXPECT_EQ(db->exec("insert into kept (id, name) values (10, " + odd + ")"), 0);
+    for (const std::string where : {"name = " + odd + " or id = 1", "name like 'it''s \\%' and id > 5"}) {
+        const std::string sql = "select id, name from kept where " + where;
+        bool okOurs = false;
+        Rows expected = ours.query(sql, &okOurs);
+        EXPECT_EQ(served.query(sql, &ok), expected) << sql;
+        EXPECT_TRUE(std::find(expected.begin(), expected.end(), std::vector<std::string>{"10", "it's \\ a ? test"}) !=
+                    expected.end()) << sql;
+    }
     DeleteFileA(file.c_str());
 }
 }  // namespace
