@@ -10,6 +10,8 @@
 #include <string>
 
 #include "object/class_table.h"
+#include "object/exception_boundary.h"
+#include "object/frame_cleanup.h"
 #include "object/process_hooks.h"
 #include "object/runtime_messages.h"
 
@@ -147,10 +149,24 @@ void dropAbandonedSehRecords(uintptr_t framePointer) {
 }
 
 [[noreturn]] void resumeAt(uintptr_t framePointer, uintptr_t handler) {
+    // The runtime's frames below the catching one are still intact here.
+    undoAbandonedFrames(framePointer);
+    leaveAbandonedBoundaries(framePointer);
     dropAbandonedSehRecords(framePointer);
     // The handler re-establishes its stack pointer from the frame pointer.
     __asm__ volatile("movl %0, %%ebp\n\tjmp *%1" : : "r"(framePointer), "r"(handler) : "memory");
     __builtin_unreachable();
+}
+
+// No frame on the walk caught the exception: it waits at the innermost
+// boundary, whose entry returns to the system that called it.
+[[noreturn]] void stopAtBoundary(ExceptionBoundary* boundary, ObjectInstance* exception) {
+    auto at = reinterpret_cast<uintptr_t>(boundary);
+    undoAbandonedFrames(at);
+    leaveAbandonedBoundaries(at);
+    setPendingException(exception);
+    dropAbandonedSehRecords(at);
+    __builtin_longjmp(boundary->jump, 1);
 }
 
 // Runs the function table of the frame P. Jumps to the handler when a catch
@@ -209,6 +225,7 @@ constexpr uintptr_t kRuntimeFrameSpan = 1u << 20;
         if (callerFrame <= frame || callerFrame - frame > span) break;
         frame = callerFrame;
     }
+    if (ExceptionBoundary* boundary = innermostBoundary()) stopAtBoundary(boundary, exception);
     endWithUncaughtException(exception);
 }
 

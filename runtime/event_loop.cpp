@@ -2,6 +2,7 @@
 
 #include <ole2.h>
 
+#include "object/exception_boundary.h"
 #include "runtime/exit_cleanup.h"
 #include "runtime/periodic_tasks.h"
 
@@ -104,9 +105,13 @@ void clearQuitFlag() { quitFlag = false; }
 
 void runLoopIteration() {
     auto& h = eventLoopHooks();
+    // An exception that a handler raised under the system's frames waits
+    // for the loop: it goes on from here, once the system has returned.
     if (h.syncWindows) h.syncWindows();
+    raisePendingException();
     MSG message;
     if (takeMessage(message)) dispatch(message);
+    raisePendingException();
     if (h.deliverBindings) h.deliverBindings();
     if (h.focusIdle) h.focusIdle();
     timersAndSerialPorts();

@@ -50,14 +50,12 @@ void reportCheckBoxValue(ObjectInstance* box, bool value) {
     setBoolField(box, L::Value, value);
     intField(box, L::State) = value ? 1 : 0;
     if (boolField(box, L::Reporting)) return;
-    ObjRef hold = ObjRef::borrow(box);
-    setBoolField(box, L::Reporting, true);
+    HeldObjectFlag reporting(box, L::Reporting);
     auto& hooks = controlBindingHooks();
     if (hooks.notifyDataReceivers) hooks.notifyDataReceivers(box);
     raiseControlEvent(box, "CheckBox", "Action");
     ObjectInstance* part = objectField<ObjectInstance*>(box, value ? L::CheckedAction : L::UncheckedAction);
     if (part && hooks.runActionPart) hooks.runActionPart(part);
-    setBoolField(box, L::Reporting, false);
 }
 
 void setCheckBoxValue(ObjectInstance* box, bool value) {

@@ -175,29 +175,21 @@ std::string EditFieldPane::SelectedText() {
 
 template <typename Change>
 void EditFieldPane::Quietly(Change change) {
-    bool text = FlagSet(E::InTextChange), sel = FlagSet(E::InSelChange);
-    SetFlag(E::InTextChange, true);
-    SetFlag(E::InSelChange, true);
+    HeldObjectFlag text(control_, E::InTextChange), sel(control_, E::InSelChange);
     change();
-    SetFlag(E::InTextChange, text);
-    SetFlag(E::InSelChange, sel);
 }
 
 void EditFieldPane::ReportTextChange() {
     if (FlagSet(E::InTextChange)) return;
-    ObjRef keep = ObjRef::borrow(control_);
-    SetFlag(E::InTextChange, true);
+    HeldObjectFlag reporting(control_, E::InTextChange);
     raiseEvent(control_, "TextChange");
-    SetFlag(E::InTextChange, false);
 }
 
 void EditFieldPane::ReportSelChange() {
     if (FlagSet(E::InSelChange)) return;
-    ObjRef keep = ObjRef::borrow(control_);
     PaneGuard guard(this);
-    SetFlag(E::InSelChange, true);
+    HeldObjectFlag reporting(control_, E::InSelChange);
     raiseEvent(control_, "SelChange");
-    SetFlag(E::InSelChange, false);
     if (guard) UpdateEditMenuItems();
 }
 

@@ -233,13 +233,12 @@ void ListPane::ReportChanged() {
     if (suppress_) return;
     ObjRef hold = ObjRef::borrow(control_);
     if (!reportingChange_) {
-        reportingChange_ = true;
         PaneGuard guard(this);
         raiseControlEvent(control_, "Listbox", "Change");
         if (!guard) return;
-        reportingChange_ = false;
     }
     for (ObjRef& r : receiversOf(selectionReceivers_))
+        ScopedFlag reporting(reportingChange_);
         callInterfaceVoid(r.get(), "listSelectionNotificationReceiver", "selectionChanged");
 }
 

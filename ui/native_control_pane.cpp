@@ -1,5 +1,6 @@
 #include "ui/native_control_pane.h"
 
+#include "object/exception_boundary.h"
 #include "ui/font_cache.h"
 #include "ui/input_translation.h"
 
@@ -8,7 +9,7 @@ namespace {
 constexpr const char* kInstanceProperty = "KXInstance";
 }  // namespace
 
-LRESULT CALLBACK subclassProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT subclassProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* pane = static_cast<NativeControlPane*>(GetPropA(handle, kInstanceProperty));
     if (!pane) return DefWindowProcA(handle, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
@@ -68,7 +69,7 @@ bool NativeControlPane::CreateControl(const char* title, const char* win32Class,
 void NativeControlPane::Subclass() {
     if (!hwnd || subclassed_) return;
     previousProcedure_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassProcedure)));
+        SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&systemEntry<&subclassProcedure>)));
     subclassed_ = true;
 }
 

@@ -73,7 +73,7 @@ protected:
     WNDPROC previousProcedure_ = nullptr;
 
 private:
-    friend LRESULT CALLBACK subclassProcedure(HWND, UINT, WPARAM, LPARAM);
+    friend LRESULT subclassProcedure(HWND, UINT, WPARAM, LPARAM);
 };
 
 }  // namespace rt

@@ -15,14 +15,15 @@ constexpr const char* kInstanceProperty = "KXInstance";
 void PaneOwner::GetBounds(Pane* pane, PaneBounds& out) { out = pane->bounds; }
 
 // ---- guards ----
-PaneGuard::PaneGuard(Pane* pane) : next_(guardList), pane_(pane), held_(pane) {
+PaneGuard::PaneGuard(Pane* pane) : FrameCleanup(&PaneGuard::Abandon), next_(guardList), pane_(pane), held_(pane) {
     guardList = this;
     if (pane) {
         ++pane->keepers_;
         if (!pane->Alive()) pane_ = nullptr;
     }
 }
-PaneGuard::~PaneGuard() {
+void PaneGuard::Abandon(FrameCleanup* self) { static_cast<PaneGuard*>(self)->Release(); }
+void PaneGuard::Release() {
     // Reverse order of creation: this is the head.
     if (guardList == this) guardList = next_;
     if (held_ && --held_->keepers_ == 0 && !held_->Alive()) delete held_;

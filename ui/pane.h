@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "object/frame_cleanup.h"
 #include "object/object.h"
 
 namespace rt {
@@ -219,10 +220,10 @@ private:
 // runs, so a handler that closes the window only tears the pane down; its
 // memory goes when the last guard is removed. Code that runs after a handler
 // checks the guard (or Alive()) before it uses the pane again.
-class PaneGuard {
+class PaneGuard : private FrameCleanup {
 public:
     explicit PaneGuard(Pane* pane);
-    ~PaneGuard();
+    ~PaneGuard() { Release(); }
     PaneGuard(const PaneGuard&) = delete;
     PaneGuard& operator=(const PaneGuard&) = delete;
     Pane* get() const { return pane_; }
@@ -230,6 +231,9 @@ public:
 
 private:
     friend void clearPaneGuards(Pane*);
+    // Leaves the guard list; deletes a destroyed pane that nothing else holds.
+    void Release();
+    static void Abandon(FrameCleanup* self);
     PaneGuard* next_;
     Pane* pane_;  // null once the pane is destroyed
     Pane* held_;  // the pane whose memory this guard keeps

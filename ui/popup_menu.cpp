@@ -162,14 +162,12 @@ void PopupMenuPane::SetSelection(int index) {
 
 void PopupMenuPane::ChangeNotification() {
     if (boolField(control_, L::Changing)) return;
-    ObjRef hold = ObjRef::borrow(control_);
-    setBoolField(control_, L::Changing, true);
+    HeldObjectFlag changing(control_, L::Changing);
     PaneGuard guard(this);
     raiseControlEvent(control_, "PopupMenu", "Change");
     // A handler that closed the window leaves no receivers to tell.
     if (guard)
         if (auto notify = controlBindingHooks().notifyDataReceivers) notify(control_);
-    setBoolField(control_, L::Changing, false);
 }
 
 }  // namespace rt

@@ -24,14 +24,12 @@ long area(const PaneBounds& b) { return long(b.width()) * long(b.height()); }
 void reportRadioValue(ObjectInstance* radio, bool value) {
     setBoolField(radio, L::Value, value);
     if (boolField(radio, L::Reporting)) return;
-    ObjRef hold = ObjRef::borrow(radio);
-    setBoolField(radio, L::Reporting, true);
+    HeldObjectFlag reporting(radio, L::Reporting);
     auto& hooks = controlBindingHooks();
     if (hooks.notifyDataReceivers) hooks.notifyDataReceivers(radio);
     if (value) raiseControlEvent(radio, "RadioButton", "Action");
     ObjectInstance* part = objectField<ObjectInstance*>(radio, value ? L::CheckedAction : L::UncheckedAction);
     if (part && hooks.runActionPart) hooks.runActionPart(part);
-    setBoolField(radio, L::Reporting, false);
 }
 
 }  // namespace
@@ -122,9 +120,8 @@ LRESULT RadioButtonPane::ButtonCommand(int notificationCode) {
         SetValue(true);
     } else if (notificationCode == BN_SETFOCUS) {
         PaneGuard guard(this);
-        takingFocusByClick_ = true;
+        ScopedFlag byClick(takingFocusByClick_);
         setFocusPane(this);
-        if (guard) takingFocusByClick_ = false;
     }
     return 0;
 }

@@ -111,11 +111,10 @@ void ScrollerPane::ValueCheck() {
     if (now == lastReported_) return;
     lastReported_ = now;
     if (listenerBusy_) return;
-    listenerBusy_ = true;
     PaneGuard guard(this);
+    ScopedFlag busy(listenerBusy_);
     bool slider = objectIsa(control_, builtInClass("Slider"));
     raiseControlEvent(control_, slider ? "Slider" : "ScrollBar", "ValueChanged");
-    if (guard) listenerBusy_ = false;
 }
 
 }  // namespace rt

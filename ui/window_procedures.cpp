@@ -4,6 +4,7 @@
 // control through its "KXInstance" property.
 #include <windows.h>
 
+#include "object/exception_boundary.h"
 #include "runtime/application.h"
 #include "runtime/event_loop.h"
 #include "ui/input_translation.h"
@@ -94,7 +95,7 @@ LRESULT defaultFor(WindowPane* pane, HWND hwnd, UINT message, WPARAM wParam, LPA
     return child ? DefMDIChildProcA(hwnd, message, wParam, lParam) : DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // However the native window goes (its pane may have let go of the handle
     // already), a destroyed handle must not stay on the modal stack.
     if (message == WM_DESTROY) forgetModalWindow(hwnd);
@@ -200,7 +201,7 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     return defaultFor(pane, hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK paneProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT paneProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* pane = reinterpret_cast<Pane*>(GetWindowLongPtrA(hwnd, 0));
     if (!pane) return DefWindowProcA(hwnd, message, wParam, lParam);
     PaneGuard keep(pane);
@@ -258,7 +259,7 @@ LRESULT CALLBACK paneProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK mdiFrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT mdiFrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
         CLIENTCREATESTRUCT ccs{nullptr, kFirstMdiChildId};
@@ -318,12 +319,12 @@ void registerWindowClasses() {
     static bool done = false;
     if (done) return;
     done = true;
-    registerClass("KXWindow", &windowProcedure, CS_HREDRAW | CS_VREDRAW, 4, nullptr, nullptr);
-    registerClass("KX_Pane", &paneProcedure, CS_HREDRAW | CS_VREDRAW, 4, nullptr, nullptr);
+    registerClass("KXWindow", &systemEntry<&windowProcedure>, CS_HREDRAW | CS_VREDRAW, 4, nullptr, nullptr);
+    registerClass("KX_Pane", &systemEntry<&paneProcedure>, CS_HREDRAW | CS_VREDRAW, 4, nullptr, nullptr);
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     auto workspace = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
-    registerClass("KX_MDIFRAME", &mdiFrameProcedure, 0, 0, arrow, workspace);
-    registerClass("KX_MDICHILD", &windowProcedure, 0, 4, arrow, workspace);
+    registerClass("KX_MDIFRAME", &systemEntry<&mdiFrameProcedure>, 0, 0, arrow, workspace);
+    registerClass("KX_MDICHILD", &systemEntry<&windowProcedure>, 0, 4, arrow, workspace);
 }
 
 HWND createMdiFrame(const char* title, int width, int height) {
