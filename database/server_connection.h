@@ -97,8 +97,11 @@ public:
     bool fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* what);
 
 private:
+    friend class ServerRows;
     // A statement executed with its parameters, or null with the error set.
-    SQLHSTMT run(const std::string& sql, const std::vector<ServerParameter>& parameters);
+    std::unique_ptr<ServerStatement> run(const std::string& sql, const std::vector<ServerParameter>& parameters);
+    // Closes a statement's result and keeps it for the next statement.
+    void giveBack(std::unique_ptr<ServerStatement> statement);
 
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;

@@ -92,6 +92,29 @@ ServerParameter valueParameter(const Value& v) {
     return p;
 }
 
+// PostgreSQL's name for a Windows code page, or null for one it does not know.
+const char* codePageEncoding(UINT codePage) {
+    switch (codePage) {
+    case 1250: return "WIN1250";
+    case 1251: return "WIN1251";
+    case 1252: return "WIN1252";
+    case 1253: return "WIN1253";
+    case 1254: return "WIN1254";
+    case 1255: return "WIN1255";
+    case 1256: return "WIN1256";
+    case 1257: return "WIN1257";
+    case 1258: return "WIN1258";
+    case 874: return "WIN874";
+    case 866: return "WIN866";
+    case 932: return "SJIS";
+    case 936: return "GBK";
+    case 949: return "UHC";
+    case 950: return "BIG5";
+    case 65001: return "UTF8";
+    default: return nullptr;
+    }
+}
+
 bool validDate(const int p[3]) {
     static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (p[0] < 1 || p[0] > 9999 || p[1] < 1 || p[1] > 12 || p[2] < 1 || p[2] > days[p[1] - 1]) return false;
@@ -140,7 +163,17 @@ private:
 
 class ServerEngine {
 public:
-    bool connect(const std::string& connection) { return connection_.connect(connection) && loadSchema(); }
+    bool connect(const std::string& connection) {
+        if (!connection_.connect(connection)) return false;
+        // Texts travel in the application's code page, as a file holds them;
+        // the server converts to and from its own character set. Committed at
+        // once, so that no Rollback of the application undoes it.
+        if (const char* encoding = codePageEncoding(GetACP()))
+            if (!connection_.execute(std::string("SET client_encoding TO '") + encoding + "'") ||
+                !connection_.endTransaction(true))
+                return false;
+        return loadSchema();
+    }
 
     // Fresh from the server: another program may have changed it.
     bool loadSchema();

@@ -640,7 +640,7 @@ TEST(ServedDatabase, KeepsDataReportsLikeTheFileAndEditsRows) {
     // Quotes, backslashes and question marks reach the server as they are, in values and conditions.
     const std::string odd = "'it''s \\ a ? test'";
     for (Ours* db : {&ours, &served}) EXPECT_EQ(db->exec("insert into kept (id, name) values (10, " + odd + ")"), 0);
-    for (const std::string where : {"name = " + odd + " or id = 1", "name like 'it''s \\%' and id > 5"}) {
+    for (const std::string where : {"name = " + odd + " or id = 1", std::string("name like 'it''s \\%' and id > 5")}) {
         const std::string sql = "select id, name from kept where " + where;
         bool okOurs = false;
         Rows expected = ours.query(sql, &okOurs);
@@ -648,6 +648,10 @@ TEST(ServedDatabase, KeepsDataReportsLikeTheFileAndEditsRows) {
         EXPECT_TRUE(std::find(expected.begin(), expected.end(), std::vector<std::string>{"10", "it's \\ a ? test"}) !=
                     expected.end()) << sql;
     }
+    // A text beyond ASCII goes to the server in the application's code page and comes back the same.
+    const std::string accented = "Caf\xE9 cr\xE8me";
+    EXPECT_EQ(served.exec("insert into kept (id, name) values (11, '" + accented + "')"), 0) << served.error();
+    EXPECT_EQ(served.query("select name from kept where name = '" + accented + "'", &ok), (Rows{{accented}}));
     DeleteFileA(file.c_str());
 }
 }  // namespace
