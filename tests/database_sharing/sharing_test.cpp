@@ -4,6 +4,12 @@
 // busy time-out, and two Database objects of one program on one file.
 // Afterwards every acknowledged change is in the file, nothing else is, and
 // the file passes its integrity check.
+//
+// database_sharing_server_test.sh runs the writers and readers once more on
+// a private PostgreSQL server that a database mapping sends the files to
+// (DATABASE_SHARING_SERVER set, the runs shortened by DATABASE_SHARING_RUN_MS):
+// every program's transaction is a server transaction, and again nothing
+// acknowledged is lost.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +21,7 @@
 #include "../campaign_seed.h"
 #include "database/database_engine.h"
 #include "database/integrity_check.h"
+#include "shared_database.h"
 #include "sharing_model.h"
 
 namespace {
@@ -35,6 +42,14 @@ std::string scratch(const std::string& name) {
     DeleteFileA(path.c_str());
     DeleteFileA((path + "-journal").c_str());
     return path;
+}
+
+// The shared database's file: on the server, the name the mapping gives.
+std::string databasePath(const std::string& name) {
+    if (!sharing::onServer()) return scratch(name);
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    return folder + name;
 }
 
 struct Child {
@@ -82,49 +97,44 @@ std::string contents(const std::string& path) {
 }
 
 void createDatabase(const std::string& path) {
-    DatabaseEngine db;
-    ASSERT_TRUE(db.create(path));
-    ASSERT_FALSE(db.execute(sharing::kCreateRows));
-    ASSERT_FALSE(db.execute(sharing::kCreateProgress));
+    sharing::SharedDatabase db;
+    ASSERT_TRUE(db.open(path, true)) << db.lastErrorMessage();
+    ASSERT_TRUE(db.execute(sharing::kCreateRows)) << db.lastErrorMessage();
+    ASSERT_TRUE(db.execute(sharing::kCreateProgress));
     for (int w = 0; w < sharing::kMaxWorkers; ++w)
-        ASSERT_FALSE(db.execute("insert into progress (w, n) values (" + std::to_string(w) + ", 0)"));
+        ASSERT_TRUE(db.execute("insert into progress (w, n) values (" + std::to_string(w) + ", 0)"));
     ASSERT_TRUE(db.commit());
     ASSERT_EQ(db.lastErrorCode(), 0);
+}
+
+// How long the writers and readers run, in milliseconds.
+DWORD runMilliseconds() {
+    const char* ms = std::getenv("DATABASE_SHARING_RUN_MS");
+    return ms && *ms ? DWORD(std::strtoul(ms, nullptr, 10)) : 8000;
 }
 
 // The file holds exactly what each writer's log acknowledged (the one
 // transaction a kill may have cut short landed whole or not at all).
 void expectAcknowledged(const std::string& path, const std::vector<std::string>& logs) {
-    DatabaseEngine db;
+    sharing::SharedDatabase db;
     ASSERT_TRUE(db.open(path));
     std::string problem;
-    EXPECT_TRUE(rt::db::checkIntegrity(db, &problem)) << problem;
+    if (db.file()) EXPECT_TRUE(rt::db::checkIntegrity(*db.file(), &problem)) << problem;
     std::map<int, std::pair<sharing::Row, std::string>> rows;
     {
-        rt::db::SqlError e;
-        auto c = db.select("select k, v, mate, body from t", &e);
-        ASSERT_TRUE(c);
-        while (c->next()) {
-            rt::db::Value k, v, mate, body;
-            c->columnValue(0, k);
-            c->columnValue(1, v);
-            c->columnValue(2, mate);
-            c->columnValue(3, body);
-            rows[k.integer] = {{v.integer, mate.integer}, body.text};
-        }
+        sharing::Rows read;
+        ASSERT_TRUE(db.select("select k, v, mate, body from t", read)) << db.lastErrorMessage();
+        for (const auto& r : read) rows[r[0].integer] = {{r[1].integer, r[2].integer}, r[3].text};
     }
     std::set<std::string> tables;
-    for (const auto& t : db.currentTables().all()) tables.insert(t.name);
+    for (const auto& name : db.tableNames()) tables.insert(name);
     for (int w = 0; w < int(logs.size()); ++w) {
         sharing::Log log = sharing::readLog(logs[w]);
         sharing::Owned expected = log.acknowledged;
         if (log.inFlight) {
-            rt::db::SqlError e;
-            auto c = db.select("select n from progress where w = " + std::to_string(w), &e);
-            ASSERT_TRUE(c && c->next());
-            rt::db::Value n;
-            c->columnValue(0, n);
-            if (n.integer == log.inFlight)
+            sharing::Rows n;
+            ASSERT_TRUE(db.select("select n from progress where w = " + std::to_string(w), n) && !n.empty());
+            if (n[0][0].integer == log.inFlight)
                 for (const auto& op : log.inFlightOps) sharing::apply(expected, op);
         }
         const int base = w * 1000000;
@@ -148,11 +158,11 @@ void expectAcknowledged(const std::string& path, const std::vector<std::string>&
 
 TEST(DatabaseSharing, WritersAndReadersOnOneFileLoseNothing) {
     const unsigned seed = testseed::campaignSeed("DATABASE_SHARING_SEED", "database sharing");
-    const std::string path = scratch("together.db");
+    const std::string path = databasePath("together.db");
     createDatabase(path);
     if (HasFatalFailure()) return;
     constexpr int kWriters = 4, kReaders = 2;
-    const char* kRunMs = "8000";
+    const std::string kRunMs = std::to_string(runMilliseconds());
     std::vector<std::string> logs;
     std::vector<Child> children;
     for (int w = 0; w < kWriters; ++w) {
@@ -174,7 +184,7 @@ TEST(DatabaseSharing, WritersAndReadersOnOneFileLoseNothing) {
 TEST(DatabaseSharing, KilledWritersLoseNothingAcknowledged) {
     const unsigned seed = testseed::campaignSeed("DATABASE_SHARING_SEED", "database sharing kills");
     std::mt19937 rng(seed);
-    const std::string path = scratch("killed.db");
+    const std::string path = databasePath("killed.db");
     createDatabase(path);
     if (HasFatalFailure()) return;
     constexpr int kWriters = 4;
@@ -189,9 +199,9 @@ TEST(DatabaseSharing, KilledWritersLoseNothingAcknowledged) {
         logs.push_back(scratch("killed" + std::to_string(w) + ".log"));
         writers.push_back(startWriter(w, 60000));
     }
-    Child readerChild = start("reader \"" + path + "\" 9000", scratch("killreader.out"));
+    Child readerChild = start("reader \"" + path + "\" " + std::to_string(runMilliseconds() + 1000), scratch("killreader.out"));
     int kills = 0;
-    for (DWORD begun = GetTickCount(); GetTickCount() - begun < 8000;) {
+    for (DWORD begun = GetTickCount(); GetTickCount() - begun < runMilliseconds();) {
         Sleep(50 + rng() % 400);
         const int w = int(rng() % kWriters);
         TerminateProcess(writers[w].pi.hProcess, 77);
@@ -227,6 +237,7 @@ int count(DatabaseEngine& db, const char* table) {
 }
 
 TEST(DatabaseSharing, ALockHeldPastTheTimeOutIsBusyAndARetrySucceeds) {
+    if (sharing::onServer()) GTEST_SKIP() << "the file's own locking";
     BusyTimeout timeout("300");
     const std::string path = scratch("held.db");
     createDatabase(path);
@@ -261,6 +272,7 @@ TEST(DatabaseSharing, ALockHeldPastTheTimeOutIsBusyAndARetrySucceeds) {
 }
 
 TEST(DatabaseSharing, TwoDatabasesOfOneProgramOnOneFile) {
+    if (sharing::onServer()) GTEST_SKIP() << "the file's own locking";
     BusyTimeout timeout("200");
     const std::string path = scratch("twice.db");
     createDatabase(path);

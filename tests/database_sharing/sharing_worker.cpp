@@ -11,6 +11,8 @@
 //       standard output) when the pairs do not balance or a text is wrong.
 //   sharing_worker holder DATABASE READY_EVENT GO_EVENT
 //       opens a write transaction, sets READY, waits for GO, then commits.
+// With DATABASE_SHARING_SERVER set, writers and readers reach the database
+// server the mapping sends DATABASE to (shared_database.h).
 #include <windows.h>
 
 #include <cstdio>
@@ -18,11 +20,13 @@
 #include <string>
 
 #include "database/database_engine.h"
+#include "shared_database.h"
 #include "sharing_model.h"
 
 namespace {
 
 using rt::db::DatabaseEngine;
+using sharing::SharedDatabase;
 
 bool run(DatabaseEngine& db, const std::string& sql) {
     db.clearLastError();
@@ -30,7 +34,8 @@ bool run(DatabaseEngine& db, const std::string& sql) {
     return db.lastErrorCode() == 0;
 }
 
-bool openWithRetry(DatabaseEngine& db, const char* path) {
+template <typename Db>
+bool openWithRetry(Db& db, const char* path) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (db.open(path)) return true;
         Sleep(50);
@@ -39,13 +44,10 @@ bool openWithRetry(DatabaseEngine& db, const char* path) {
 }
 
 // The last transaction number the worker's progress row holds, -1 when unreadable.
-int progressOf(DatabaseEngine& db, int worker) {
-    rt::db::SqlError e;
-    auto c = db.select("select n from progress where w = " + std::to_string(worker), &e);
-    if (!c || !c->next()) return -1;
-    rt::db::Value n;
-    c->columnValue(0, n);
-    return n.integer;
+int progressOf(SharedDatabase& db, int worker) {
+    sharing::Rows rows;
+    if (!db.select("select n from progress where w = " + std::to_string(worker), rows) || rows.empty()) return -1;
+    return rows[0][0].integer;
 }
 
 struct Side {
@@ -60,7 +62,7 @@ struct Side {
 
 int writer(const char* path, const char* logPath, int worker, unsigned seed, DWORD milliseconds) {
     const DWORD start = GetTickCount();
-    DatabaseEngine db;
+    SharedDatabase db;
     if (!openWithRetry(db, path)) return 3;
     Side side{CreateFileA(logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr)};
@@ -131,11 +133,8 @@ int writer(const char* path, const char* logPath, int worker, unsigned seed, DWO
         side.note(line);
         bool ok = true;
         for (const auto& s : statements)
-            if (!(ok = run(db, s))) break;
-        if (ok) {
-            db.clearLastError();
-            ok = db.commit();
-        }
+            if (!(ok = db.execute(s))) break;
+        if (ok) ok = db.commit();
         if (!ok) {
             const int code = db.lastErrorCode();
             if (code != rt::db::kErrBusy) {
@@ -159,27 +158,21 @@ int writer(const char* path, const char* logPath, int worker, unsigned seed, DWO
 
 int reader(const char* path, DWORD milliseconds) {
     const DWORD start = GetTickCount();
-    DatabaseEngine db;
+    SharedDatabase db;
     if (!openWithRetry(db, path)) return 3;
     int reads = 0, busy = 0;
     std::mt19937 rng(GetCurrentProcessId());
     while (GetTickCount() - start < milliseconds) {
-        db.clearLastError();
-        rt::db::SqlError e;
         const bool withBodies = rng() % 4 == 0;
-        auto c = db.select(withBodies ? "select k, v, mate, body from t" : "select k, v, mate from t", &e);
+        sharing::Rows read;
+        const bool ok = db.select(withBodies ? "select k, v, mate, body from t" : "select k, v, mate from t", read);
         std::map<int, sharing::Row> rows;
         std::string wrongText;
-        while (c && c->next()) {
-            rt::db::Value k, v, mate, text;
-            c->columnValue(0, k);
-            c->columnValue(1, v);
-            c->columnValue(2, mate);
-            rows[k.integer] = {v.integer, mate.integer};
-            if (withBodies && c->columnValue(3, text) && text.text != sharing::body(k.integer, v.integer))
-                wrongText = std::to_string(k.integer);
+        for (const auto& r : read) {
+            rows[r[0].integer] = {r[1].integer, r[2].integer};
+            if (withBodies && r[3].text != sharing::body(r[0].integer, r[1].integer)) wrongText = std::to_string(r[0].integer);
         }
-        if (!c || db.lastErrorCode() != 0) {
+        if (!ok) {
             if (db.lastErrorCode() != rt::db::kErrBusy) {
                 std::printf("reader: select failed: %d %s\n", db.lastErrorCode(), db.lastErrorMessage().c_str());
                 return 2;
