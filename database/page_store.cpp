@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/lock_lease.h"
+#include "database/open_database_files.h"
 
 namespace rt::db {
 
@@ -63,6 +64,7 @@ bool PageStore::create(const std::string& path) {
         close();
         return false;
     }
+    noteDatabaseFileOpened(this, path.c_str());
     return true;
 }
 
@@ -84,6 +86,7 @@ bool PageStore::open(const std::string& path) {
         return false;
     }
     watchLease();
+    noteDatabaseFileOpened(this, path.c_str());
     return true;
 }
 
@@ -96,6 +99,7 @@ void PageStore::watchLease() {
 
 void PageStore::close() {
     if (!file_.isOpen()) return;
+    noteDatabaseFileClosed(this);
     // Off the lease thread's list for good before anything else changes.
     closing_ = true;
     if (watched_) LockLease::forget(this);

@@ -6,8 +6,14 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "database/open_database_files.h"
+#include "loader/byte_digest.h"
+#include "loader/call_trace.h"
+#include "loader/entry_table.h"
 #include "loader/image_loader.h"
+#include "loader/line_trace.h"
 #include "loader/runtime_symbols.h"
+#include "loader/value_preview.h"
 #include "plugins/plugin_registry.h"
 
 namespace rt {
@@ -184,19 +190,29 @@ int walkStack(const FaultRecord& fault, uintptr_t* addresses, uintptr_t* frames,
     return n;
 }
 
-// 64-bit FNV-1a over the blocks, each preceded by its length.
+// The blocks, each preceded by its length.
 void digestBlocks(const Image& image, uint32_t& high, uint32_t& low) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    auto mix = [&h](const uint8_t* p, uint32_t n) {
-        for (uint32_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-    };
+    ByteDigest digest;
     const ImageBlock* blocks[4] = {&image.code, &image.imports, &image.data, &image.relocations};
     for (const ImageBlock* b : blocks) {
-        mix(reinterpret_cast<const uint8_t*>(&b->length), 4);
-        if (b->bytes) mix(b->bytes, b->length);
+        digest.add(&b->length, 4);
+        if (b->bytes) digest.add(b->bytes, b->length);
     }
-    high = static_cast<uint32_t>(h >> 32);
-    low = static_cast<uint32_t>(h);
+    digest.finish(high, low);
+}
+
+// The same digest over a file's bytes (a plug-in as written to disk).
+bool digestFile(const char* path, uint32_t& high, uint32_t& low) {
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    ByteDigest digest;
+    static uint8_t chunk[64 * 1024];
+    DWORD got = 0;
+    while (ReadFile(f, chunk, sizeof chunk, &got, nullptr) && got) digest.add(chunk, got);
+    CloseHandle(f);
+    digest.finish(high, low);
+    return true;
 }
 
 // The link time the linker stamped into the executable's header: the build.
@@ -251,6 +267,139 @@ private:
 
 bool createFolder(const char* path) {
     return CreateDirectoryA(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// The calls of entry points that were under way: each image frame's return
+// address follows a relative call whose target is an entry's routine (or its
+// thunk); the arguments lie above the callee's frame.
+void writeCallsInProgress(ReportFile& report, const CodeLocation* locations, const uintptr_t* addresses,
+                          const uintptr_t* frames, int frameCount) {
+    report.line("entry points being called at the fault (innermost first):");
+    bool any = false;
+    for (int i = 1; i < frameCount; ++i) {
+        if (locations[i].kind != CodeKind::image || locations[i].offset < 5) continue;
+        uint8_t call[5];
+        if (!guardedRead(call, reinterpret_cast<const void*>(addresses[i] - 5), 5) || call[0] != 0xE8) continue;
+        int32_t displacement;
+        std::memcpy(&displacement, call + 1, 4);
+        const int slot = entrySlotCalledAt(addresses[i] + displacement);
+        if (slot < 0) continue;
+        const char* signature = kEntrySignatures[slot] && *kEntrySignatures[slot] ? kEntrySignatures[slot] : "v";
+        char text[768];
+        size_t used = 0;
+        Text(text, sizeof text).put(kEntryTable[slot].name).put("(");
+        used = std::strlen(text);
+        uint32_t words[16] = {};
+        int wordCount = 0;
+        for (const char* kind = signature + 1; *kind; ++kind) wordCount += stackWords(*kind);
+        if (wordCount > 16) wordCount = 16;
+        const bool argumentsRead = guardedRead(words, reinterpret_cast<const void*>(frames[i] + 8), wordCount * 4);
+        int at = 0;
+        for (const char* kind = signature + 1; *kind && argumentsRead && at + stackWords(*kind) <= wordCount; ++kind) {
+            if (kind != signature + 1) Text(text + used, sizeof text - used).put(", "), used = std::strlen(text);
+            previewValue(*kind, words + at, callTraceObjectIds(), true, text, sizeof text, &used);
+            at += stackWords(*kind);
+        }
+        Text(text + used, sizeof text - used).put(argumentsRead ? ")" : "?)");
+        report.line("  %s from image code offset 0x%X", text, locations[i].offset - 5);
+        any = true;
+    }
+    if (!any) report.line("  none");
+}
+
+void writeRecentCalls(ReportFile& report) {
+    report.line("last entry-point calls (oldest first):");
+    static char calls[kRecentCallCount][256];
+    const int n = recentCalls(calls, kRecentCallCount);
+    for (int i = 0; i < n; ++i) report.line("  %s", calls[i]);
+    if (!callTraceActive())
+        report.line("  not recorded: set RUNTIME_TRACE_CALLS to a file name to record them (and trace every call)");
+    else if (n == 0)
+        report.line("  none");
+}
+
+struct WindowListing {
+    ReportFile* report;
+    DWORD process;
+    int count;
+};
+
+BOOL CALLBACK countChild(HWND, LPARAM counter) {
+    ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
+// Class and title only; the title is read without sending the window a
+// message, since the thread that owns it may be the one that faulted.
+BOOL CALLBACK listWindow(HWND window, LPARAM context) {
+    auto& listing = *reinterpret_cast<WindowListing*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != listing.process) return TRUE;
+    char className[128] = {};
+    GetClassNameA(window, className, sizeof className);
+    WCHAR wideTitle[81] = {};
+    InternalGetWindowText(window, wideTitle, 81);
+    char title[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, wideTitle, -1, title, sizeof title - 1, nullptr, nullptr);
+    int children = 0;
+    EnumChildWindows(window, &countChild, reinterpret_cast<LPARAM>(&children));
+    listing.report->line("  %s \"%s\" (%s, %d child windows)", className, title,
+                         IsWindowVisible(window) ? "visible" : "hidden", children);
+    ++listing.count;
+    return TRUE;
+}
+
+void writeOpenWindows(ReportFile& report) {
+    report.line("open windows (class, title):");
+    WindowListing listing{&report, GetCurrentProcessId(), 0};
+    EnumWindows(&listWindow, reinterpret_cast<LPARAM>(&listing));
+    if (listing.count == 0) report.line("  none");
+}
+
+void writeOpenDatabaseFiles(ReportFile& report) {
+    report.line("open database files:");
+    static char paths[kOpenDatabaseFileLimit][kDatabasePathLimit];
+    const int n = openDatabaseFiles(paths, kOpenDatabaseFileLimit);
+    for (int i = 0; i < n; ++i) report.line("  %s", paths[i]);
+    if (n == 0) report.line("  none");
+}
+
+// The end of the application's trace.log, when it wrote one this run.
+void writeLineTraceTail(ReportFile& report) {
+    constexpr int kLines = 10;
+    constexpr DWORD kTailBytes = 2048;
+    const char* path = lineTracePath();
+    if (!path[0]) {
+        report.line("trace.log: none written");
+        return;
+    }
+    report.line("trace.log (%s), last lines:", path);
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        report.line("  (cannot be read)");
+        return;
+    }
+    static char tail[kTailBytes + 1];
+    const DWORD size = GetFileSize(f, nullptr);
+    const DWORD start = size != INVALID_FILE_SIZE && size > kTailBytes ? size - kTailBytes : 0;
+    DWORD got = 0;
+    SetFilePointer(f, static_cast<LONG>(start), nullptr, FILE_BEGIN);
+    if (!ReadFile(f, tail, kTailBytes, &got, nullptr)) got = 0;
+    CloseHandle(f);
+    tail[got] = 0;
+    // Lines end with a carriage return alone; a line cut by the tail's start is dropped.
+    const char* lineStarts[kLines];
+    int found = 0;
+    for (DWORD i = got; i > 0 && found <= kLines; --i) {
+        const bool lineEnd = tail[i - 1] == '\r' || tail[i - 1] == '\n';
+        if (lineEnd) tail[i - 1] = 0;
+        if (lineEnd && tail[i] && found < kLines) lineStarts[found++] = tail + i;
+    }
+    if (start == 0 && got && tail[0] && found < kLines) lineStarts[found++] = tail;
+    for (int i = found - 1; i >= 0; --i) report.line("  %s", lineStarts[i]);
+    if (found == 0) report.line("  (empty)");
 }
 
 }  // namespace
@@ -408,10 +557,27 @@ bool writeCrashReport(const FaultRecord& fault, char* path, size_t pathSize) {
         report.line("plug-ins:");
         bool anyPlugin = false;
         for (const plugins::PluginRecord* p = plugins::firstPlugin(); p; p = p->next) {
-            report.line("  %s at 0x%08X", p->path.c_str(), static_cast<unsigned>(reinterpret_cast<uintptr_t>(p->module)));
+            uint32_t high = 0, low = 0;
+            if (digestFile(p->path.c_str(), high, low))
+                report.line("  %s at 0x%08X, digest %08x%08x", p->path.c_str(),
+                            static_cast<unsigned>(reinterpret_cast<uintptr_t>(p->module)), static_cast<unsigned>(high),
+                            static_cast<unsigned>(low));
+            else
+                report.line("  %s at 0x%08X", p->path.c_str(),
+                            static_cast<unsigned>(reinterpret_cast<uintptr_t>(p->module)));
             anyPlugin = true;
         }
         if (!anyPlugin) report.line("  none");
+        report.line("");
+        writeCallsInProgress(report, locations, addresses, frames, frameCount);
+        report.line("");
+        writeRecentCalls(report);
+        report.line("");
+        writeOpenWindows(report);
+        report.line("");
+        writeOpenDatabaseFiles(report);
+        report.line("");
+        writeLineTraceTail(report);
     }
     CloseHandle(f);
     return true;

@@ -4,9 +4,13 @@
 // development files), holding what an owner can pass on and we can act on:
 // the runtime's build, the image's digest and form, the fault with its
 // registers, the stack walked through saved frame pointers with each frame
-// named (image code offset, plug-in + offset, runtime routine), and the
-// loaded plug-ins. Nothing of the application's data is written beyond the
-// register values.
+// named (image code offset, plug-in + offset, runtime routine), the loaded
+// plug-ins with their digests, the entry points being called at the fault
+// and, when the call trace is on, the last calls (call_trace.h), the
+// process's open windows (class and title), its open database files and the
+// last lines of its trace.log. Nothing of the application's data is written
+// beyond the register values, argument previews (call_trace.h) and the
+// trace.log lines.
 //
 // Everything here runs after a fault: it reads memory only after checking it
 // with VirtualQuery, formats into fixed buffers and writes with plain file

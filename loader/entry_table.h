@@ -19,6 +19,11 @@ constexpr int kEntrySlotCount = 1054;
 constexpr int kFilledEntrySlots = 868;
 extern const EntrySlot kEntryTable[kEntrySlotCount];
 extern const bool kEntrySlotIsFallback[kEntrySlotCount];
+// Each slot's signature as far as the build knows it: the result's kind, then
+// one letter per parameter: v void (result only), i int, u unsigned, d double
+// (two stack words), s string value, c C string, o object or other untyped
+// pointer, p typed pointer. Null in an empty slot.
+extern const char* const kEntrySignatures[kEntrySlotCount];
 
 // The loader's search: case-insensitive as lstrcmpiA compares, first slot wins.
 // Returns the slot index or -1.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "loader/call_trace.h"
 #include "loader/crash_report.h"
 #include "runtime/message_box.h"
 
@@ -66,6 +67,7 @@ void composeMessage(bool reportWritten) {
 
 // The whole handling: report, message. Returns when the message is answered.
 void handleFault() {
+    flushCallTrace();
     const bool reportWritten = writeCrashReport(theFault, reportPath, sizeof reportPath);
     composeMessage(reportWritten);
     const char* caption = runtimeMessageCaption();

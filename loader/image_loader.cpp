@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "loader/call_trace.h"
 #include "loader/crash_report.h"
 #include "loader/entry_table.h"
 #include "runtime/library_loading.h"
@@ -469,7 +470,8 @@ bool loadAndRunImage() {
     }
     // Crash reports name the image by its blocks as read, before binding patches them.
     if (failure.empty()) noteImageIdentity(theImage, location.imageOffset != 0);
-    if (failure.empty()) failure = bindImports(theImage, &resolveEntryPoint);
+    // Tracing is chosen here, once: an untraced run binds straight to the routines.
+    if (failure.empty()) failure = bindImports(theImage, entryResolverForThisRun());
     if (failure.empty()) failure = applyRelocations(theImage);
     void (*entry)() = nullptr;
     if (failure.empty()) failure = findEntry(theImage, &entry);

@@ -9,6 +9,7 @@ namespace {
 enum class WriterState { NotOpened, Open, Failed };
 WriterState state = WriterState::NotOpened;
 HANDLE traceFile = INVALID_HANDLE_VALUE;
+char fullPath[MAX_PATH];
 
 void closeOnExit(void*) { closeLineTrace(); }
 }  // namespace
@@ -20,6 +21,8 @@ void writeTraceLine(std::string_view text) {
         // A file that cannot be created makes the trace silent for this run.
         state = traceFile == INVALID_HANDLE_VALUE ? WriterState::Failed : WriterState::Open;
         if (state == WriterState::Open) addExitCleanup(&closeOnExit, nullptr);
+        const DWORD n = GetFullPathNameA("trace.log", sizeof fullPath, fullPath, nullptr);
+        if (n == 0 || n >= sizeof fullPath) fullPath[0] = 0;
     }
     if (state != WriterState::Open) return;
     DWORD written;
@@ -32,6 +35,8 @@ void closeLineTrace() {
     traceFile = INVALID_HANDLE_VALUE;
     state = WriterState::NotOpened;
 }
+
+const char* lineTracePath() { return fullPath; }
 
 }  // namespace rt
 

@@ -11,6 +11,8 @@ namespace rt {
 void writeTraceLine(std::string_view text);
 // Closes the writer; the next line starts a new file (a new run).
 void closeLineTrace();
+// The full path of the file this run writes; empty before the first line.
+const char* lineTracePath();
 }  // namespace rt
 
 extern "C" void lineTrace(StringValue* text);

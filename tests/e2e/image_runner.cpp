@@ -62,6 +62,7 @@ RunResult runImage(const std::string& exe, const std::string& folder, DWORD time
     if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                         &process))
         return result;
+    result.processId = process.dwProcessId;
     if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_TIMEOUT) {
         result.timedOut = true;
         TerminateProcess(process.hProcess, 99);

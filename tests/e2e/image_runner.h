@@ -13,6 +13,7 @@ struct RunResult {
     DWORD exitCode = 0xFFFFFFFF;
     bool timedOut = false;
     std::string messages;  // lines "CAPTION: TEXT"
+    DWORD processId = 0;   // of the runtime's process, ended by now
 };
 
 // A fresh empty folder under the temp directory, removed by its destructor.

@@ -8,6 +8,10 @@
  *   runtime.flag   hands the runtime an object reference that points nowhere
  *   plugin.flag    asks the plug-in to read address 0
  *   thread.flag    reads address 0 in image code on a thread of its own
+ * Before the fault it leaves what a crash report lists: a database file
+ * ("faults.db"), a window ("Fault image window"), a line in trace.log and a
+ * few entry-point calls with numbers, strings and a double result (a wrong
+ * square root is noted in "fault.txt").
  * Without a flag it returns normally. The faulting instructions of image
  * code carry global labels (NAME_at), so the link map tells a test their
  * code offsets. */
@@ -91,6 +95,12 @@ static unsigned __stdcall thread_main(void* parameter) {
 /* Addresses of code may only be stored in initialised data. */
 static unsigned(__stdcall* volatile thread_routines[])(void*) = {thread_main};
 
+void* __stdcall CreateWindowExA_(unsigned exStyle, const char* className, const char* title, unsigned style, int x,
+                                 int y, int width, int height, void* parent, void* menu, void* instance, void* extra)
+    IMAGE_DLL("user32.dll", "CreateWindowExA");
+
+IMAGE_STRING(database_name, "faults.db");
+
 static int flagged(const char* name) { return GetFileAttributesA_(name) != 0xFFFFFFFFu; }
 
 IMAGE_SETTINGS_ITEM(settings, STARTUP_SETTINGS);
@@ -101,7 +111,12 @@ void ImageMain(void) {
     RuntimeInit(project);
     HANDLE_ out = out_open("fault.txt");
     out_text(out, "started\n");
+    void* database = newMORXDatabase(RuntimeGetFolderItem(&database_name));
+    CreateWindowExA_(0, "STATIC", "Fault image window", 0, 0, 0, 100, 20, 0, 0, 0, 0);
+    lineTrace(IMAGE_TEXT("before the fault: a line longer than forty characters"));
+    if (RuntimeSqrt(2.25) != 1.5) out_text(out, "wrong square root\n");
     CloseHandle_(out);
+    (void)database;
     if (flagged("read.flag")) fault_read();
     if (flagged("divide.flag")) fault_divide();
     if (flagged("illegal.flag")) fault_illegal();
