@@ -1,5 +1,9 @@
 // Loading a large application image against only reading its bytes, and the
 // small-block allocator against the C heap. Prints ratios from one run.
+// A load is what the runtime does before calling the entry: read the four
+// development files, digest them for crash reports, bind, relocate, find the
+// entry. Loads and reads take turns (ABBA), 15 of each; the ratio is of the
+// medians, and the fastest time of each step of a load is printed beside it.
 //
 // The image: 20,000 import records over the whole entry-point table (names in
 // mixed letter case), 200,000 call sites in their fix-up chains, 50,000 data
@@ -8,12 +12,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_clock.h"
+#include "ratio_line.h"
+#include "loader/crash_report.h"
 #include "loader/entry_table.h"
 #include "loader/image_loader.h"
 #include "object/memory.h"
@@ -63,6 +70,8 @@ GeneratedImage generate() {
     }
     // Each pair: skip 4 bytes, relocate one word by the code or the data base.
     g.data.assign(kRelocationWordPairs * 8 + 8, 0);
+    // The first data word is the entry: code offset 0, made an address by one run word.
+    g.relocations = {0x00, 0x40};
     for (int i = 0; i < kRelocationWordPairs; ++i) {
         uint16_t skip = 0x8003, run = (i & 1) ? 0x4200 : 0x4000;
         g.relocations.push_back(skip & 0xFF);
@@ -92,17 +101,42 @@ void readOnly() {
     }
 }
 
-void loadBindRelocate() {
+// The fastest time of each step over all loads, in seconds.
+struct StepTimes {
+    double read = 1e30, digest = 1e30, bind = 1e30, relocate = 1e30;
+} steps;
+
+void fail(const std::string& failure) {
+    std::printf("load failed: %s\n", failure.c_str());
+    std::exit(1);
+}
+
+void load() {
     rt::Image image;
+    double t0 = bench::seconds();
     std::string failure = rt::readDevelopmentImage(image);
-    if (failure.empty()) failure = rt::bindImports(image, &rt::resolveEntryPoint);
-    if (failure.empty()) failure = rt::applyRelocations(image);
-    if (!failure.empty()) {
-        std::printf("load failed: %s\n", failure.c_str());
-        std::exit(1);
-    }
-    VirtualFree(image.code.bytes, 0, MEM_RELEASE);
-    for (auto* block : {&image.imports, &image.data, &image.relocations}) HeapFree(GetProcessHeap(), 0, block->bytes);
+    if (!failure.empty()) fail(failure);
+    double t1 = bench::seconds();
+    rt::noteImageIdentity(image, false);
+    double t2 = bench::seconds();
+    failure = rt::bindImports(image, &rt::resolveEntryPoint);
+    if (!failure.empty()) fail(failure);
+    double t3 = bench::seconds();
+    failure = rt::applyRelocations(image);
+    void (*entry)() = nullptr;
+    if (failure.empty()) failure = rt::findEntry(image, &entry);
+    if (!failure.empty()) fail(failure);
+    double t4 = bench::seconds();
+    steps.read = std::min(steps.read, t1 - t0);
+    steps.digest = std::min(steps.digest, t2 - t1);
+    steps.bind = std::min(steps.bind, t3 - t2);
+    steps.relocate = std::min(steps.relocate, t4 - t3);
+    rt::releaseImage(image);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 void allocatorBenchmark() {
@@ -122,6 +156,7 @@ void allocatorBenchmark() {
     });
     std::printf("allocate+free 1,000,000 x 16 bytes: small-block %.1f ms, C heap %.1f ms\n", ours * 1e3, heap * 1e3);
     std::printf("ratio C heap / small-block allocator: %.2fx (target: at least 3x)\n", heap / ours);
+    bench::printRatio("loader.c_heap_vs_small_block", heap / ours, ">=3");
 }
 
 }  // namespace
@@ -140,11 +175,23 @@ int main() {
     writeWhole("data2.dat", g.relocations);
     std::printf("image: %d import records, %d chain sites, %d data references, %zu bytes of relocation words\n",
                 kRecords, kRecords * kSitesPerRecord, kDataReferences, g.relocations.size());
-    loadBindRelocate();  // warm the file cache and the entry-name index
-    double read = bench::bestOf(7, readOnly);
-    double load = bench::bestOf(7, loadBindRelocate);
-    std::printf("read only %.1f ms, read + bind + relocate %.1f ms\n", read * 1e3, load * 1e3);
-    std::printf("ratio load / read: %.2fx (target: at most 2x)\n", load / read);
+    load();  // warm the file cache and the entry-name index
+    std::vector<double> reads, loads;
+    for (int round = 0; round < 15; ++round) {
+        bool readFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == readFirst) reads.push_back(bench::timed(readOnly));
+            else loads.push_back(bench::timed(load));
+        }
+    }
+    double read = median(reads), loaded = median(loads);
+    std::printf("read only %.1f ms (fastest %.1f), load %.1f ms (fastest %.1f): medians of 15, taking turns\n",
+                read * 1e3, *std::min_element(reads.begin(), reads.end()) * 1e3, loaded * 1e3,
+                *std::min_element(loads.begin(), loads.end()) * 1e3);
+    std::printf("fastest steps of a load: read %.2f ms, digest %.2f, bind %.2f, relocate and find the entry %.2f\n",
+                steps.read * 1e3, steps.digest * 1e3, steps.bind * 1e3, steps.relocate * 1e3);
+    std::printf("ratio load / read: %.2fx (target: at most 1.2x)\n", loaded / read);
+    bench::printRatio("loader.load_vs_read", loaded / read, "<=1.2");
     allocatorBenchmark();
     if (!getenv("KEEP")) for (const char* name : {"code1.dat", "code2.dat", "data1.dat", "data2.dat"}) DeleteFileA(name);
     return 0;

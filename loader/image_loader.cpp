@@ -358,33 +358,37 @@ std::string bindImports(Image& image, EntryResolver resolver) {
 }
 
 std::string applyRelocations(Image& image) {
+    // Everything in locals: the writes into the data segment cannot then make
+    // the compiler read the image's fields again for each word.
     const uint32_t wordCount = image.relocations.length / 2;
-    const uint8_t* words = image.relocations.bytes;
+    const uint8_t* const words = image.relocations.bytes;
+    uint8_t* const data = image.data.bytes;
+    const uint32_t dataLength = image.data.length;
+    // Bits 9 and 10 of a run word (0x4000 to 0x47FF): 0x4000 and 0x4600 add
+    // the code base, 0x4200 the data base; 0x4400 is no run.
     const uint32_t codeBase = reinterpret_cast<uint32_t>(image.code.bytes);
-    const uint32_t dataBase = reinterpret_cast<uint32_t>(image.data.bytes);
+    const uint32_t runBases[4] = {codeBase, reinterpret_cast<uint32_t>(data), 0, codeBase};
     // A run that would leave the data segment stops the load; the words already
-    // relocated do no harm because nothing of a refused image runs.
-    uint64_t cursor = 0;
+    // relocated do no harm because nothing of a refused image runs. The cursor
+    // never passes dataLength + 1: a skip beyond the end leaves it there, where
+    // the next run fails just as it would further on.
+    const uint32_t beyondEnd = dataLength == UINT32_MAX ? dataLength : dataLength + 1;
+    uint32_t cursor = 0;
     for (uint32_t i = 0; i < wordCount; ++i) {
-        uint16_t w = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
+        uint32_t w = words[2 * i] | (words[2 * i + 1] << 8);
         if ((w & 0xF000) == 0x8000) {
-            cursor += (w & 0x0FFFu) + 1;
+            uint32_t skip = (w & 0x0FFF) + 1;
+            cursor = skip < beyondEnd - cursor ? cursor + skip : beyondEnd;
             continue;
         }
-        uint32_t base;
-        switch (w & 0xFE00) {
-            case 0x4000:
-            case 0x4600: base = codeBase; break;
-            case 0x4200: base = dataBase; break;
-            default: continue;  // other patterns are ignored and do not move the cursor
-        }
-        uint32_t count = (w & 0x01FFu) + 1;
-        if (cursor + 4ull * count > image.data.length)
+        if ((w & 0xF800) != 0x4000 || ((w >> 9) & 3) == 2) continue;  // ignored; the cursor stays
+        const uint32_t base = runBases[(w >> 9) & 3];
+        const uint32_t bytes = ((w & 0x01FF) + 1) * 4;
+        if (cursor > dataLength || bytes > dataLength - cursor)
             return damagedImageMessage("relocation word " + std::to_string(i) + " (" + hex(w) +
                                        ") runs past the end of the data segment");
-        uint8_t* p = image.data.bytes + cursor;
-        for (uint32_t k = 0; k < count; ++k, p += 4) writeLE32(p, readLE32(p) + base);
-        cursor += 4ull * count;
+        for (uint8_t *p = data + cursor, *end = p + bytes; p != end; p += 4) writeLE32(p, readLE32(p) + base);
+        cursor += bytes;
     }
     return {};
 }

@@ -164,7 +164,9 @@ TEST_F(ImageLoaderTest, RelocationWordsSkipAndRelocateRuns) {
         {"skip 4096 then one code word", {0x8FFF, 0x4000}, 4100, {{4096, 'c'}}},
         {"512-word run", {0x41FF}, 2048, run512},
         {"0x4600 relocates by the code base", {0x4600, 0x4200}, 8, {{0, 'c'}, {4, 'd'}}},
-        {"other patterns are ignored and do not move", {0x1234, 0x4400, 0x4201}, 8, {{0, 'd'}, {4, 'd'}}},
+        {"other patterns are ignored and do not move", {0x1234, 0x4400, 0x4800, 0x4E00, 0xF000, 0x4201}, 8,
+         {{0, 'd'}, {4, 'd'}}},
+        {"skips may run past the end when no run follows", {0x4000, 0x8FFF, 0x8FFF, 0x8FFF}, 4, {{0, 'c'}}},
         {"unaligned cursor", {0x8002, 0x4000}, 8, {{3, 'c'}}},
     };
     for (const auto& c : cases) {
@@ -184,16 +186,29 @@ TEST_F(ImageLoaderTest, RelocationWordsSkipAndRelocateRuns) {
 }
 
 TEST_F(ImageLoaderTest, ARunPastTheDataSegmentIsReported) {
-    TestImage t;
-    t.code.assign(16, 0);
-    t.data.assign(12, 0);
-    t.relocationWord(0x4000);  // fine
-    t.relocationWord(0x4201);  // two words from offset 4: fine
-    t.relocationWord(0x4000);  // offset 12: past the end
-    rt::Image image = t.image();
-    EXPECT_EQ(rt::applyRelocations(image),
-              "The application could not be loaded because its image is damaged: relocation word 2 (0x4000) runs past "
-              "the end of the data segment.");
+    struct Case {
+        std::vector<uint16_t> words;
+        const char* failure;  // after "relocation word "
+    };
+    // Skips of 4096 bytes adding up to 4 GB (more than 32 bits of cursor), then a run.
+    std::vector<uint16_t> farSkips(1 << 20, 0x8FFF);
+    farSkips.push_back(0x4600);
+    const Case cases[] = {
+        {{0x4000, 0x4201, 0x4000}, "2 (0x4000)"},  // a word, two words from 4, then one at 12
+        {{0x8007, 0x8003, 0x4200}, "2 (0x4200)"},  // skipped to the end exactly
+        {{0x41FF}, "0 (0x41FF)"},
+        {farSkips, "1048576 (0x4600)"},
+    };
+    for (const auto& c : cases) {
+        TestImage t;
+        t.code.assign(16, 0);
+        t.data.assign(12, 0);
+        for (uint16_t w : c.words) t.relocationWord(w);
+        rt::Image image = t.image();
+        EXPECT_EQ(rt::applyRelocations(image), std::string("The application could not be loaded because its image is "
+                                                           "damaged: relocation word ") +
+                                                   c.failure + " runs past the end of the data segment.");
+    }
 }
 
 TEST_F(ImageLoaderTest, EntryMustLieInsideTheCodeSegment) {
