@@ -1,11 +1,12 @@
 // What the call trace costs, off and on, as ratios against the binding the
 // loader made before the trace existed (straight to the routines), in one run:
 //  - lock+unlock of an object through an image's bound call sites (the
-//    cheapest entry points, so the largest share any per-call cost could take);
+//    cheapest entry points, so the largest share any per-call cost could take),
+//    and what a ring of the last calls kept in every run would cost there;
 //  - binding 200,000 call sites of 20,000 import records.
 // "Off" is what an untraced run gets (RUNTIME_TRACE_CALLS unset); "on" binds
 // the thunks and writes the trace into a temporary file. Each pair of
-// variants takes turns (ABBA); the ratios are of the medians.
+// variants takes turns (ABBA); a ratio is the median of the turns' ratios.
 #include <windows.h>
 
 #include <algorithm>
@@ -24,7 +25,55 @@
 #include "object/memory.h"
 #include "object/object.h"
 
+// The alternative the runtime does not take, measured to show why: a ring
+// of the last 64 calls kept always, by the cheapest thunk there is (slot and
+// three argument words stored, then a jump to the routine, no frame).
+extern "C" {
+void* benchRingRoutines[rt::kEntrySlotCount];
+uint32_t benchRing[64 * 4];
+uint32_t benchRingNext;
+void benchRingCommon();
+}
+__asm__(".text\n"
+        ".globl _benchRingCommon\n"
+        "_benchRingCommon:\n"
+        "  movl _benchRingNext, %ecx\n"
+        "  incl %ecx\n"
+        "  movl %ecx, _benchRingNext\n"
+        "  andl $63, %ecx\n"
+        "  shll $4, %ecx\n"
+        "  movl %eax, _benchRing(%ecx)\n"
+        "  movl 4(%esp), %edx\n"
+        "  movl %edx, _benchRing+4(%ecx)\n"
+        "  movl 8(%esp), %edx\n"
+        "  movl %edx, _benchRing+8(%ecx)\n"
+        "  movl 12(%esp), %edx\n"
+        "  movl %edx, _benchRing+12(%ecx)\n"
+        "  jmp *_benchRingRoutines(,%eax,4)\n");
+
 namespace {
+
+uint8_t* ringThunks = nullptr;
+
+void* resolveRingThunk(const char* name) {
+    const int slot = rt::findEntrySlot(name);
+    if (slot < 0) return nullptr;
+    if (!ringThunks) {
+        ringThunks = static_cast<uint8_t*>(
+            VirtualAlloc(nullptr, rt::kEntrySlotCount * 16, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+        const auto common = reinterpret_cast<uint32_t>(&benchRingCommon);
+        for (int i = 0; i < rt::kEntrySlotCount; ++i) {
+            uint8_t* t = ringThunks + 16 * i;
+            const uint32_t displacement = common - (reinterpret_cast<uint32_t>(t) + 10);
+            t[0] = 0xB8;  // mov eax, slot
+            std::memcpy(t + 1, &i, 4);
+            t[5] = 0xE9;  // jmp benchRingCommon
+            std::memcpy(t + 6, &displacement, 4);
+            benchRingRoutines[i] = rt::kEntryTable[i].routine;
+        }
+    }
+    return ringThunks + 16 * slot;
+}
 
 void append32(std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
@@ -112,9 +161,11 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Medians of a and b over `rounds` turns, in the order a b b a a b ...
-void abba(int rounds, const std::function<double()>& a, const std::function<double()>& b, double& ma, double& mb) {
-    std::vector<double> as, bs;
+// Medians of a and b over `rounds` turns, in the order a b b a a b ...,
+// and the median of the ratios b / a of each turn (a machine busy with other
+// work slows both runs of a turn alike).
+double abba(int rounds, const std::function<double()>& a, const std::function<double()>& b, double& ma, double& mb) {
+    std::vector<double> as, bs, ratios;
     for (int i = 0; i < rounds; ++i) {
         if (i % 2 == 0) {
             as.push_back(a());
@@ -123,9 +174,11 @@ void abba(int rounds, const std::function<double()>& a, const std::function<doub
             bs.push_back(b());
             as.push_back(a());
         }
+        ratios.push_back(bs.back() / as.back());
     }
     ma = median(as);
     mb = median(bs);
+    return median(ratios);
 }
 
 void ratioLine(const char* name, double value, const char* target) {
@@ -147,6 +200,7 @@ int main() {
     const rt::EntryResolver offResolver = rt::entryResolverForThisRun();
     rt::Image baselineLoop = bindCopy(loopImage.code, loopImage.imports, &rt::resolveEntryPoint);
     rt::Image offLoop = bindCopy(loopImage.code, loopImage.imports, offResolver);
+    rt::Image ringLoop = bindCopy(loopImage.code, loopImage.imports, &resolveRingThunk);
     if (!rt::startCallTrace(tracePath.c_str())) {
         std::printf("the trace file %s cannot be created\n", tracePath.c_str());
         return 1;
@@ -162,18 +216,28 @@ int main() {
         loop(object, count);
         return (bench::seconds() - start) / count;
     };
-    constexpr int kPairs = 1000000, kTracedPairs = 20000;
+    constexpr int kPairs = 200000, kTracedPairs = 10000;
     pairs(baselineLoop, kPairs);  // warm
     double base = 0, off = 0, base2 = 0, on = 0;
-    abba(16, [&] { return pairs(baselineLoop, kPairs); }, [&] { return pairs(offLoop, kPairs); }, base, off);
-    abba(6, [&] { return pairs(baselineLoop, kPairs); }, [&] { return pairs(onLoop, kTracedPairs); }, base2, on);
-    std::printf("lock+unlock through an image's call sites, ns per pair (medians of 16 and 6, taking turns): "
+    const double offRatio =
+        abba(60, [&] { return pairs(baselineLoop, kPairs); }, [&] { return pairs(offLoop, kPairs); }, base, off);
+    double base3 = 0, ring = 0;
+    const double ringRatio =
+        abba(60, [&] { return pairs(baselineLoop, kPairs); }, [&] { return pairs(ringLoop, kPairs); }, base3, ring);
+    const double onRatio =
+        abba(8, [&] { return pairs(baselineLoop, kPairs); }, [&] { return pairs(onLoop, kTracedPairs); }, base2, on);
+    std::printf("lock+unlock through an image's call sites, ns per pair (medians of 60 and 8 turns): "
                 "bound to the routines %.2f, trace off %.2f, trace on %.0f (against %.2f)\n",
                 base * 1e9, off * 1e9, on * 1e9, base2 * 1e9);
-    std::printf("ratio trace off / bound to the routines: %.3fx (target: at most 1.01x)\n", off / base);
-    std::printf("ratio trace on / bound to the routines: %.0fx (the trace written to a file)\n", on / base2);
-    ratioLine("call_trace.object_calls_off_vs_untraced", off / base, "<=1.01");
-    ratioLine("call_trace.object_calls_on_vs_untraced", on / base2, "-");
+    std::printf("ratio trace off / bound to the routines (median of the turns): %.3fx (target: at most 1.01x)\n",
+                offRatio);
+    std::printf("ratio trace on / bound to the routines: %.0fx (the trace written to a file)\n", onRatio);
+    std::printf("ratio of an always-kept ring of the last calls (not done) / bound to the routines: %.3fx "
+                "(%.2f ns per pair against %.2f)\n",
+                ringRatio, ring * 1e9, base3 * 1e9);
+    ratioLine("call_trace.object_calls_off_vs_untraced", offRatio, "<=1.01");
+    ratioLine("call_trace.object_calls_on_vs_untraced", onRatio, "-");
+    ratioLine("call_trace.object_calls_ring_only_vs_untraced", ringRatio, "-");
 
     auto bindTime = [&largeImage](rt::EntryResolver resolver) {
         double seconds = 0;
@@ -183,20 +247,24 @@ int main() {
     };
     bindTime(&rt::resolveEntryPoint);  // warm the entry-name index
     double bindBase = 0, bindOff = 0, bindBase2 = 0, bindOn = 0;
-    abba(16, [&] { return bindTime(&rt::resolveEntryPoint); }, [&] { return bindTime(offResolver); }, bindBase,
-         bindOff);
-    abba(16, [&] { return bindTime(&rt::resolveEntryPoint); }, [&] { return bindTime(&rt::resolveTracedEntryPoint); },
-         bindBase2, bindOn);
-    std::printf("binding 200,000 call sites of 20,000 records, ms (medians of 16, taking turns): bound to the "
+    std::printf("an untraced run binds with the resolver used before the trace existed: %s\n",
+                offResolver == &rt::resolveEntryPoint ? "yes" : "no");
+    const double bindOffRatio = abba(
+        100, [&] { return bindTime(&rt::resolveEntryPoint); }, [&] { return bindTime(offResolver); }, bindBase, bindOff);
+    const double bindOnRatio =
+        abba(100, [&] { return bindTime(&rt::resolveEntryPoint); },
+             [&] { return bindTime(&rt::resolveTracedEntryPoint); }, bindBase2, bindOn);
+    std::printf("binding 200,000 call sites of 20,000 records, ms (medians of 100 turns): bound to the "
                 "routines %.2f, trace off %.2f, trace on %.2f (against %.2f)\n",
                 bindBase * 1e3, bindOff * 1e3, bindOn * 1e3, bindBase2 * 1e3);
-    std::printf("ratio trace off / bound to the routines: %.3fx (target: at most 1.01x); trace on: %.3fx\n",
-                bindOff / bindBase, bindOn / bindBase2);
-    ratioLine("call_trace.binding_off_vs_untraced", bindOff / bindBase, "<=1.01");
-    ratioLine("call_trace.binding_on_vs_untraced", bindOn / bindBase2, "-");
+    std::printf("ratio trace off / bound to the routines (median of the turns): %.3fx (target: at most 1.01x); "
+                "trace on: %.3fx\n",
+                bindOffRatio, bindOnRatio);
+    ratioLine("call_trace.binding_off_vs_untraced", bindOffRatio, "<=1.01");
+    ratioLine("call_trace.binding_on_vs_untraced", bindOnRatio, "-");
 
     rt::unlockObject(object);
     rt::flushCallTrace();
-    for (rt::Image* image : {&baselineLoop, &offLoop, &onLoop}) VirtualFree(image->code.bytes, 0, MEM_RELEASE);
+    for (rt::Image* image : {&baselineLoop, &offLoop, &ringLoop, &onLoop}) VirtualFree(image->code.bytes, 0, MEM_RELEASE);
     return 0;
 }

@@ -121,18 +121,18 @@ void writeLine(const char* text, size_t length) {
     buffer[buffered++] = '\n';
 }
 
-void append(char* out, size_t size, size_t* used, const char* text) {
-    while (*text && *used + 1 < size) out[(*used)++] = *text++;
-    out[*used] = 0;
-}
-
 void linePrefix(char* out, size_t size, size_t* used) {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    const double seconds = static_cast<double>(now.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
+    // In whole microseconds: formatting a floating-point number costs a
+    // microsecond, more than the rest of a line.
+    const uint64_t ticks = static_cast<uint64_t>(now.QuadPart - started.QuadPart);
+    const uint64_t perSecond = static_cast<uint64_t>(frequency.QuadPart);
+    const uint64_t micros = ticks / perSecond * 1000000 + ticks % perSecond * 1000000 / perSecond;
     char text[48];
-    std::snprintf(text, sizeof text, "%lu %.6f ", static_cast<unsigned long>(GetCurrentThreadId()), seconds);
-    append(out, size, used, text);
+    std::snprintf(text, sizeof text, "%lu %lu.%06lu ", static_cast<unsigned long>(GetCurrentThreadId()),
+                  static_cast<unsigned long>(micros / 1000000), static_cast<unsigned long>(micros % 1000000));
+    appendText(out, size, used, text);
 }
 
 const char* signatureOf(uint32_t slot) {
@@ -143,7 +143,7 @@ const char* signatureOf(uint32_t slot) {
 // The pending line goes out as it is: its result, if any, follows later.
 void writePendingWithoutResult() {
     if (!pending.sequence) return;
-    append(pending.line, sizeof pending.line, &pending.length, " ...");
+    appendText(pending.line, sizeof pending.line, &pending.length, " ...");
     writeLine(pending.line, pending.length);
     pending.sequence = 0;
 }
@@ -153,7 +153,7 @@ void remember(uint32_t number, const char* text) {
     r.sequence = 0;
     size_t used = 0;
     r.text[0] = 0;
-    append(r.text, sizeof r.text, &used, text);
+    appendText(r.text, sizeof r.text, &used, text);
     r.sequence = static_cast<LONG>(number);
 }
 
@@ -161,7 +161,7 @@ void rememberResult(uint32_t number, const char* suffix) {
     RecentCall& r = recent[number % kRecentCallCount];
     if (static_cast<uint32_t>(r.sequence) != number) return;
     size_t used = std::strlen(r.text);
-    append(r.text, sizeof r.text, &used, suffix);
+    appendText(r.text, sizeof r.text, &used, suffix);
 }
 
 // The process may end by returning from the main function, by the exit
@@ -278,15 +278,15 @@ extern "C" uint64_t rtCallTraceEnter(uint32_t slot, const uint32_t* arguments) {
     const uint32_t number = ++sequence;
     writePendingWithoutResult();
     linePrefix(line, sizeof line, &used);
-    append(line, sizeof line, &used, kEntryTable[slot].name);
-    append(line, sizeof line, &used, "(");
+    appendText(line, sizeof line, &used, kEntryTable[slot].name);
+    appendText(line, sizeof line, &used, "(");
     uint32_t words = 0;
     for (const char* kind = signature + 1; *kind; ++kind) {
-        if (kind != signature + 1) append(line, sizeof line, &used, ", ");
+        if (kind != signature + 1) appendText(line, sizeof line, &used, ", ");
         previewValue(*kind, arguments + words, objectIds, false, line, sizeof line, &used);
         words += stackWords(*kind);
     }
-    append(line, sizeof line, &used, ")");
+    appendText(line, sizeof line, &used, ")");
     remember(number, line);
     if (signature[0] == 'v') {
         writeLine(line, used);
@@ -309,7 +309,7 @@ extern "C" void rtCallTraceExit(uint32_t slot, uint32_t number, uint32_t low, ui
     previewValue(signature[0], signature[0] == 'd' ? floating : words, objectIds, false, suffix, sizeof suffix, &used);
     EnterCriticalSection(&lock);
     if (pending.sequence == number) {
-        append(pending.line, sizeof pending.line, &pending.length, suffix);
+        appendText(pending.line, sizeof pending.line, &pending.length, suffix);
         writeLine(pending.line, pending.length);
         pending.sequence = 0;
     } else {
@@ -317,9 +317,9 @@ extern "C" void rtCallTraceExit(uint32_t slot, uint32_t number, uint32_t low, ui
         size_t length = 0;
         line[0] = 0;
         linePrefix(line, sizeof line, &length);
-        append(line, sizeof line, &length, kEntryTable[slot].name);
-        append(line, sizeof line, &length, " returned ");
-        append(line, sizeof line, &length, suffix + 3);
+        appendText(line, sizeof line, &length, kEntryTable[slot].name);
+        appendText(line, sizeof line, &length, " returned ");
+        appendText(line, sizeof line, &length, suffix + 3);
         writeLine(line, length);
     }
     rememberResult(number, suffix);

@@ -13,14 +13,10 @@
 namespace rt {
 namespace {
 
-void append(char* out, size_t size, size_t* used, const char* text) {
-    while (*text && *used + 1 < size) out[(*used)++] = *text++;
-    if (size) out[*used] = 0;
-}
 
 // A quoted preview of n bytes, cut to the limit; control characters escaped.
 void appendQuoted(char* out, size_t size, size_t* used, const uint8_t* bytes, size_t n, bool cut) {
-    append(out, size, used, "\"");
+    appendText(out, size, used, "\"");
     for (size_t i = 0; i < n; ++i) {
         char piece[8] = {};
         const uint8_t c = bytes[i];
@@ -30,19 +26,19 @@ void appendQuoted(char* out, size_t size, size_t* used, const uint8_t* bytes, si
         else if (c == '\t') std::strcpy(piece, "\\t");
         else if (c < 0x20 || c == 0x7F) std::snprintf(piece, sizeof piece, "\\x%02X", c);
         else piece[0] = static_cast<char>(c);
-        append(out, size, used, piece);
+        appendText(out, size, used, piece);
     }
-    append(out, size, used, cut ? "\"..." : "\"");
+    appendText(out, size, used, cut ? "\"..." : "\"");
 }
 
 void appendHex(char* out, size_t size, size_t* used, uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
-    append(out, size, used, text);
+    appendText(out, size, used, text);
 }
 
 void appendStringValue(char* out, size_t size, size_t* used, uint32_t pointer) {
-    if (pointer == 0) return append(out, size, used, "\"\"");
+    if (pointer == 0) return appendText(out, size, used, "\"\"");
     StringValue s;
     uint8_t text[kPreviewTextLimit];
     if (!guardedRead(&s, reinterpret_cast<const void*>(pointer), sizeof s) || s.length < 0 || !s.buffer)
@@ -54,7 +50,7 @@ void appendStringValue(char* out, size_t size, size_t* used, uint32_t pointer) {
 }
 
 void appendCString(char* out, size_t size, size_t* used, uint32_t pointer) {
-    if (pointer == 0) return append(out, size, used, "null");
+    if (pointer == 0) return appendText(out, size, used, "null");
     uint8_t text[kPreviewTextLimit + 1];
     size_t n = 0;
     const auto* p = reinterpret_cast<const uint8_t*>(pointer);
@@ -68,7 +64,7 @@ void appendCString(char* out, size_t size, size_t* used, uint32_t pointer) {
 // anything else is a plain pointer.
 void appendObjectOrPointer(char* out, size_t size, size_t* used, uint32_t pointer, ObjectIds* ids,
                            bool afterFault) {
-    if (pointer == 0) return append(out, size, used, "nil");
+    if (pointer == 0) return appendText(out, size, used, "nil");
     ObjectInstance header;
     ClassRecord cls;
     StringValue name;
@@ -80,13 +76,13 @@ void appendObjectOrPointer(char* out, size_t size, size_t* used, uint32_t pointe
         name.length < static_cast<int32_t>(sizeof nameText) && guardedRead(nameText, name.buffer + 1, name.length);
     if (!isObject) return appendHex(out, size, used, pointer);
     nameText[name.length] = 0;
-    append(out, size, used, nameText);
+    appendText(out, size, used, nameText);
     const void* object = reinterpret_cast<const void*>(pointer);
     const uint32_t id = !ids ? 0 : afterFault ? ids->knownIdOf(object, header.cls) : ids->idOf(object, header.cls);
     char suffix[24];
     if (id) std::snprintf(suffix, sizeof suffix, "#%u", static_cast<unsigned>(id));
     else std::snprintf(suffix, sizeof suffix, "@%08X", static_cast<unsigned>(pointer));
-    append(out, size, used, suffix);
+    appendText(out, size, used, suffix);
 }
 
 uint32_t slotOf(const void* object) {
@@ -125,6 +121,11 @@ uint32_t ObjectIds::knownIdOf(const void* object, const void* classRecord) const
     return 0;
 }
 
+void appendText(char* out, size_t size, size_t* used, const char* text) {
+    while (*text && *used + 1 < size) out[(*used)++] = *text++;
+    if (size) out[*used] = 0;
+}
+
 bool guardedRead(void* to, const void* from, size_t n) {
     if (n == 0) return true;
     if (!from || IsBadReadPtr(from, n)) return false;
@@ -154,7 +155,7 @@ void previewValue(char kind, const uint32_t* words, ObjectIds* ids, bool afterFa
         case 'o': return appendObjectOrPointer(out, size, used, words[0], ids, afterFault);
         default: std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(words[0])); break;
     }
-    append(out, size, used, text);
+    appendText(out, size, used, text);
 }
 
 }  // namespace rt

@@ -32,6 +32,10 @@ private:
     uint32_t given_ = 0;
 };
 
+// Appends text to out, whose used length is *used, as far as it fits (out
+// stays ended by a zero).
+void appendText(char* out, size_t size, size_t* used, const char* text);
+
 // Copies n bytes when all of them can be read; false otherwise.
 bool guardedRead(void* to, const void* from, size_t n);
 
