@@ -8,7 +8,8 @@
 // ratio of the medians (ours / SQLite, lower is better for us), then each
 // engine's page-cache misses, spills and pages written in its last run. Every
 // query's row count and a digest of its rows must agree between the engines:
-// the run fails (exit code 1) on a difference.
+// the run fails (exit code 1) on a difference. After each race, where each
+// file's bytes go, per row of each table.
 //
 // Three races: a budget that holds the whole database, a 16 MB budget
 // against databases several times larger, and 1,000 commits of 10 rows.
@@ -26,6 +27,7 @@
 
 #include "bench_clock.h"
 #include "database_drain.h"
+#include "database_space.h"
 #include "database/database_engine.h"
 #include "database/text_values.h"
 #include "sqlite_session.h"
@@ -252,10 +254,12 @@ bool Race::run() {
     std::printf("== page cache of %d MB for each engine, %s rows per table, %d runs of each line\n", budget_,
                 count(rows_).c_str(), runs_);
     insertRows();
-    std::printf("   database files: ours %.1f MB, sqlite %.1f MB (%.1f and %.1f times the cache)\n",
-                fileMegabytes(ours_), fileMegabytes(lite_), fileMegabytes(ours_) / budget_,
-                fileMegabytes(lite_) / budget_);
+    const double oursSize = fileMegabytes(ours_), liteSize = fileMegabytes(lite_);
+    std::printf("   database files: ours %.1f MB, sqlite %.1f MB, ratio %.2f (%.1f and %.1f times the cache)\n", oursSize,
+                liteSize, liteSize > 0 ? oursSize / liteSize : 0.0, oursSize / budget_, liteSize / budget_);
     queries();
+    db_.close();
+    bench::printSpace(ours_, sqlite_, {"keyed", "plain"});
     return true;
 }
 
