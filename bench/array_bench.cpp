@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "ratio_line.h"
 #include "library/array_entry_points.h"
 #include "library/array_object.h"
 #include "object/memory.h"
@@ -62,6 +63,7 @@ int main() {
     bool same = true;
     for (int i = 0; i < ints && same; ++i) same = RuntimeDirectReadIntArray(intArray, i) == values[i];
     std::printf("sort of %d Int elements vs std::sort: %.2f%s\n", ints, ours / reference, same ? "" : " (ORDER DIFFERS)");
+    bench::printRatio("array.int_sort_vs_std_sort", ours / reference, "<=1.5");
     RuntimeDisposeIntArray(intArray);
 
     const int strings = 200000;
@@ -87,6 +89,7 @@ int main() {
         rt::strUnlock(s);
     }
     std::printf("sort of %d String elements vs std::sort: %.2f%s\n", strings, ours / reference, same ? "" : " (ORDER DIFFERS)");
+    bench::printRatio("array.string_sort_vs_std_sort", ours / reference, "<=1.5");
     RuntimeDisposeStringArray(stringArray);
     for (StringValue* w : words) rt::strUnlock(w);
     return 0;

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_clock.h"
+#include "ratio_line.h"
 #include "database_drain.h"
 #include "database/database_engine.h"
 
@@ -151,6 +153,13 @@ int main(int argc, char** argv) {
                     cell(f.lookup, base.lookup).c_str(), cell(f.scan, base.scan).c_str(),
                     cell(f.order, base.order).c_str(), cell(f.group, base.group).c_str());
     }
+    // Growth per row from the first size to the largest: 1 is linear work.
+    const Figures& last = figures.back();
+    const std::string at = "scale." + count(last.rows) + "_vs_" + count(base.rows) + ".";
+    for (auto [name, v, b] : {std::tuple{"insert", last.insert, base.insert}, {"key_lookup", last.lookup, base.lookup},
+                              {"filtered_scan", last.scan, base.scan}, {"order_by", last.order, base.order},
+                              {"group_by", last.group, base.group}})
+        bench::printRatio(at + name, b > 0 ? v / b : 0.0, "-");
     sampling = false;
     WaitForSingleObject(sampler, INFINITE);
     const double peak = peakSoFar();

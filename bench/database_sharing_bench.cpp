@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "ratio_line.h"
 #include "database/database_engine.h"
 #include "database/file_locks.h"
 #include "sqlite_session.h"
@@ -264,6 +265,7 @@ void lockingCost() {
         const double a = locked[locked.size() / 2], b = unlocked[unlocked.size() / 2];
         std::printf("  %-38s locked %7.3f s (%.3f)  without locks %7.3f s (%.3f)  ratio %5.2f (%.2f)\n", line.what, a,
                     locked.front(), b, unlocked.front(), b > 0 ? a / b : 0, unlocked.front() > 0 ? locked.front() / unlocked.front() : 0);
+        bench::printRatio(std::string("sharing.locked_vs_unlocked.") + line.what, b > 0 ? a / b : 0, "-");
     }
     remove(path);
 }
@@ -290,6 +292,8 @@ int main(int argc, char** argv) {
         std::printf("%-34s %12.1f %12.1f %8.2f   (busy commits: ours %.0f, sqlite %.0f)\n",
                     (std::to_string(n) + " writer" + (n > 1 ? "s, commits per second" : ", commits per second")).c_str(),
                     ours, lite, lite > 0 ? ours / lite : 0.0, oursBusy, liteBusy);
+        // Commits per second: higher is better for us.
+        bench::printRatio("sharing.commits_" + std::to_string(n) + "_writers_vs_sqlite", lite > 0 ? ours / lite : 0.0, "-");
     }
     std::printf("%-34s %12s %12s %8s\n", "median keyed lookup", "ours ms", "sqlite ms", "ratio");
     for (bool withWriter : {false, true}) {
@@ -297,6 +301,8 @@ int main(int argc, char** argv) {
         double lite = haveSqlite ? lookup(true, withWriter, seconds) : 0;
         std::printf("%-34s %12.4f %12.4f %8.2f\n", withWriter ? "  while a writer commits" : "  alone", ours * 1e3,
                     lite * 1e3, lite > 0 ? ours / lite : 0.0);
+        bench::printRatio(withWriter ? "sharing.lookup_beside_writer_vs_sqlite" : "sharing.lookup_alone_vs_sqlite",
+                          lite > 0 ? ours / lite : 0.0, "-");
     }
     std::printf("(commits: ratio ours/sqlite, higher is better; lookups: ratio of times, lower is better)\n");
     lockingCost();

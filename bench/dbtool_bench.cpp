@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "ratio_line.h"
 #include "database/database_engine.h"
 #include "sqlite_session.h"
 
@@ -73,9 +74,10 @@ double median(std::vector<double> t) {
     return t.empty() ? 0 : t[t.size() / 2];
 }
 
-void report(const char* what, const std::vector<double>& ours, const std::vector<double>& lite) {
+void report(const char* what, const char* name, const std::vector<double>& ours, const std::vector<double>& lite) {
     double a = median(ours), b = median(lite);
     std::printf("%-46s ours %7.2f s  sqlite %7.2f s  ratio %5.2f (target 1.5)\n", what, a, b, b > 0 ? a / b : 0.0);
+    bench::printRatio(std::string("dbtool.") + name + "_vs_sqlite", b > 0 ? a / b : 0.0, "<=1.5");
 }
 
 }  // namespace
@@ -138,8 +140,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    report("dump of the table as SQL text", oursDump, liteDump);
-    report("copy of the table into a new SQLite file", oursCopy, liteDump);
+    report("dump of the table as SQL text", "dump", oursDump, liteDump);
+    report("copy of the table into a new SQLite file", "copy", oursCopy, liteDump);
     std::printf("%-46s        sqlite %7.2f s\n", "  (SQLite's own CREATE TABLE AS SELECT copy)", median(liteCopyTimes));
     sqlite.close();
     for (const auto& p : {ours, lite, copy, liteCopy, dump, scratch("copy.out")}) remove(p);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "bench_clock.h"
+#include "ratio_line.h"
 #include "object/class_record.h"
 #include "object/memory.h"
 #include "object/object.h"
@@ -64,6 +65,9 @@ int main() {
         });
         std::printf("create+release of 28-byte objects vs malloc+memset+free (%s): %.2f (%.1f ns per object)\n", phase,
                     objects / mallocs, objects / (rounds * 10) * 1e9);
+        const bool alone = phase[0] == 'm';
+        bench::printRatio(alone ? "object.create_release_vs_malloc" : "object.create_release_vs_malloc.threads",
+                          objects / mallocs, "-");
         double references = timed([&] {
             for (int i = 0; i < rounds; ++i) {
                 RuntimeLockObject(held);
@@ -72,6 +76,8 @@ int main() {
         });
         std::printf("lock+unlock of an object vs two empty calls (%s): %.2f (%.1f ns per pair)\n", phase,
                     references / calls, references / (rounds * 10) * 1e9);
+        bench::printRatio(alone ? "object.lock_unlock_vs_empty_calls" : "object.lock_unlock_vs_empty_calls.threads",
+                          references / calls, "-");
     }
     rt::unlockObject(held);
 
@@ -100,6 +106,7 @@ int main() {
     });
     std::printf("event lookup five levels deep vs a table read: %.2f (%.1f ns per lookup)\n", lookups / direct,
                 lookups / (rounds * 10) * 1e9);
+    bench::printRatio("object.event_lookup_vs_table_read", lookups / direct, "-");
     rt::unlockObject(leaf);
     return 0;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "ratio_line.h"
 #include "database/database_entry_points.h"
 #include "database/database_objects.h"
 #include "loader/layer_assembly.h"
@@ -160,9 +161,10 @@ std::vector<double> alternating(int runs, const std::vector<std::function<void()
     return best;
 }
 
-void report(const char* what, double ours, double plain) {
+void report(const char* what, double ours, double plain, const char* name, const char* target) {
     std::printf("%-34s data source %8.3f s  plain ODBC %8.3f s  ratio %5.2f\n", what, ours, plain,
                 plain > 0 ? ours / plain : 0.0);
+    bench::printRatio(std::string("odbc.") + name, plain > 0 ? ours / plain : 0.0, target);
 }
 
 std::string lookupText(int i) {
@@ -195,14 +197,14 @@ int mappedTable(Plain& plain, Ours& source, const char* connection) {
     }
     std::vector<double> t = alternating(5, {[&] { for (int i = 0; i < kLookups; ++i) sink = mapped.read(lookupText(i).c_str()); },
                                             [&] { for (int i = 0; i < kLookups; ++i) sink = plain.lookup(lookupText(i)); }});
-    report("2,000 key lookups, 1,000,000 rows", t[0], t[1]);
+    report("2,000 key lookups, 1,000,000 rows", t[0], t[1], "mapped_lookups_vs_plain", "<=2");
     std::printf("%-34s mapped %8.1f us  plain ODBC %8.1f us per lookup  (target: ratio at most 2)\n", "",
                 t[0] / kLookups * 1e6, t[1] / kLookups * 1e6);
     const char* all = "select id, name, price, qty from mapped";
     t = alternating(3, {[&] { sink = mapped.read(all); }, [&] { sink = plain.read(all); },
                         [&] { sink = plain.readBlocks(all); }});
-    report("1,000,000-row read, mapped", t[0], t[1]);
-    report("  the same against block fetches", t[0], t[2]);
+    report("1,000,000-row read, mapped", t[0], t[1], "mapped_read_vs_plain", "-");
+    report("  the same against block fetches", t[0], t[2], "mapped_read_vs_block_fetches", "-");
     std::printf("%-34s mapped %8.0f rows/s  plain ODBC %8.0f rows/s  in blocks %8.0f rows/s\n", "", kMappedRows / t[0],
                 kMappedRows / t[1], kMappedRows / t[2]);
     mapped.db = ObjRef();
@@ -257,14 +259,14 @@ int main() {
         plain.commit();
     };
     std::vector<double> t = alternating(5, {insertsOurs, insertsPlain});
-    report("10,000 inserts, one commit", t[0], t[1]);
+    report("10,000 inserts, one commit", t[0], t[1], "inserts_vs_plain", "<=1.2");
     const char* select = "select id, name, price, qty from big";
     t = alternating(7, {[&] { sink = ours.read(select); }, [&] { sink = plain.read(select); },
                         [&] { sink = plain.readBlocks(select); }});
-    report("100,000-row read, 4 columns", t[0], t[1]);
+    report("100,000-row read, 4 columns", t[0], t[1], "read_vs_plain", "<=1.2");
     // Not the target: against a plain program that fetches blocks of rows
     // (the data source does so too where the driver allows it).
-    report("  the same against block fetches", t[0], t[2]);
+    report("  the same against block fetches", t[0], t[2], "read_vs_block_fetches", "-");
     plain.commit();
     ours.exec("drop table ins");
     ours.exec("drop table big");

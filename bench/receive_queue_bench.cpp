@@ -8,6 +8,7 @@
 
 #include "bench_clock.h"
 #include "io/receive_queue.h"
+#include "ratio_line.h"
 
 namespace {
 
@@ -48,5 +49,6 @@ int main() {
     std::printf("front-erased string, 64-byte reads: 256 KB %.1f ms, 1 MB %.1f ms, ratio %.2f (quadratic: 16)\n",
                 s1 * 1e3, s4 * 1e3, s4 / s1);
     std::printf("16 MB through the queue against 1 MB through the string: %.2f\n", q16 / s4);
+    bench::printRatio("receive_queue.16mb_vs_4mb", q16 / q4, "<=4.5");
     return 0;
 }

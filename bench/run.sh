@@ -1,15 +1,54 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark under Wine; each prints its own ratios.
+# Builds and runs every benchmark under Wine, then prints one table of every
+# ratio against its target.
+#
+# How a benchmark takes part: besides its own report, it prints one line per
+# ratio it measures against a baseline from the same run,
+#     RATIO <name> <value> <target>
+# name one word (benchmark.measure, e.g. loader.load_vs_read), value a number,
+# target "<=X" when lower is better, ">=X" when higher is better, "-" when the
+# ratio is only reported. C++ benchmarks call bench::printRatio
+# (bench/ratio_line.h); others print the line themselves. A program named
+# bench/*_bench.exe in the build is run and gathered without further ado;
+# one that needs more (a server) gets its own lines below, like odbc_bench.
+#
+#   bash bench/run.sh [NAME...]   only the named benchmarks (loader_bench ...)
+#   BENCH_BUILD_DIR=DIR           build and run in DIR (default: build/)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/build.sh" "$root/build" >/dev/null
+build="${BENCH_BUILD_DIR:-$root/build}"
+export BENCH_BUILD_DIR="$build"
+bash "$root/scripts/build.sh" "$build" >/dev/null
 source "$root/scripts/wine-session.sh"
-trap wine_session_stop EXIT
+log="$(mktemp)"
+trap 'wine_session_stop; rm -f "$log"' EXIT
 wine_session_start
-for exe in "$root"/build/bench/*_bench.exe; do
-    [ "$(basename "$exe")" = odbc_bench.exe ] && continue  # needs a server: below
-    echo "== $(basename "$exe" .exe)"
-    wine "$exe" </dev/null
+
+selection=" $* "
+wanted() { [ "$selection" = "  " ] || [[ "$selection" == *" $1 "* ]]; }
+for exe in "$build"/bench/*_bench.exe; do
+    name="$(basename "$exe" .exe)"
+    [ "$name" = odbc_bench ] && continue  # needs a server: below
+    wanted "$name" || continue
+    echo "== $name"
+    wine "$exe" </dev/null 2>&1 | tee -a "$log" || echo "($name failed)"
 done
-echo "== odbc_bench"
-bash "$root/bench/odbc_bench.sh"
+if wanted odbc_bench; then
+    echo "== odbc_bench"
+    bash "$root/bench/odbc_bench.sh" 2>&1 | tee -a "$log" || echo "(odbc_bench failed)"
+fi
+
+echo
+echo "== Summary: every ratio against its target ($(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load average $(cut -d' ' -f1-3 /proc/loadavg))"
+tr -d '\r' <"$log" | awk '
+    $1 == "RATIO" && NF >= 4 {
+        target = $4; met = "-";
+        if (target ~ /^<=/) met = ($3 + 0 <= substr(target, 3) + 0) ? "yes" : "NO";
+        else if (target ~ /^>=/) met = ($3 + 0 >= substr(target, 3) + 0) ? "yes" : "NO";
+        rows[++n] = sprintf("%-44s %9s %8s  %s", $2, $3, target, met);
+    }
+    END {
+        printf "%-44s %9s %8s  %s\n", "ratio", "value", "target", "met";
+        for (i = 1; i <= n; ++i) print rows[i];
+        if (n == 0) print "(no RATIO lines)";
+    }'

@@ -12,6 +12,7 @@
 #include "object/memory.h"
 #include "object/reference_count.h"
 #include "object/string_value.h"
+#include "ratio_line.h"
 
 extern "C" {
 void RuntimeLockString(StringValue* s);
@@ -120,6 +121,8 @@ int main() {
         });
         std::printf("make+copy+release of a short string vs malloc+memcpy+free (%s): %.2f (%.1f ns per string)\n",
                     phase, values / plain, values / (rounds / 40) * 1e9);
+        bench::printRatio(phase[0] == 'm' ? "string.short_value_vs_malloc" : "string.short_value_vs_malloc.threads",
+                          values / plain, "-");
     }
 
     bool allLinear = true;
@@ -131,6 +134,7 @@ int main() {
         bool linear = ratio <= 4.5;
         if (m.name[0] != 'b') allLinear = allLinear && linear;  // the baseline is no verdict
         std::printf("%-18s %10.2f %10.2f %7.2f %s\n", m.name, t1 * 1000, t4 * 1000, ratio, linear ? "" : "(above 4.5)");
+        if (m.name[0] != 'b') bench::printRatio("string." + std::string(m.name) + "_4mb_vs_1mb", ratio, "<=4.5");
     }
     std::printf("%s\n", allLinear ? "all linear" : "NOT linear");
     return allLinear ? 0 : 1;
