@@ -1,10 +1,13 @@
 // The DatabaseQuery control: runs its SQL (with "%1" replaced by the
 // parameter) into a ScrollableCursor and reloads its list receivers.
+#include <cstddef>
+
 #include "database/database_entry_points.h"
 #include "database/database_objects.h"
 #include "database/scrollable_cursor.h"
 #include "object/builtin_layouts.h"
 #include "object/class_registry.h"
+#include "object/frame_cleanup.h"
 
 using namespace rt;
 using namespace rt::db;
@@ -22,7 +25,8 @@ struct QueryFields {
     ObjectInstance* result;  // ScrollableCursor or nil
     uint8_t hasRun;
     uint8_t reserved;
-    uint16_t nesting;  // notifications in progress
+    uint8_t notifying;  // receivers are being told
+    uint8_t reserved2;
     ReceiverNode* receivers;
 };
 static_assert(32 + sizeof(QueryFields) == 48);
@@ -44,16 +48,15 @@ StringValue* querySql(ObjectInstance* o) {
 void reloadReceivers(ObjectInstance* query) {
     QueryFields* f = queryFields(query);
     // A receiver that runs the query again while being told is not told twice.
-    if (f->nesting) return;
+    // The flag goes down however the telling ends, a handler's exception too.
+    if (f->notifying) return;
     ClassRecord* receiverInterface = builtInClass("listDataNotificationReceiver");
-    ObjRef hold = ObjRef::borrow(query);
-    ++f->nesting;
+    HeldObjectFlag notifying(query, int32_t(32 + offsetof(QueryFields, notifying)));
     for (ReceiverNode* n = f->receivers; n; n = n->next) {
         using Reload = void (*)(ObjectInstance*);
         if (auto reload = reinterpret_cast<Reload>(interfaceMethod(n->receiver, 3, receiverInterface)))
             reload(n->receiver);
     }
-    --f->nesting;
 }
 
 void runQuery(ObjectInstance* query, bool notify) {

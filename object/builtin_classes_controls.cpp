@@ -436,11 +436,15 @@ constexpr MethodSpec kPopupMenuMethods[] = {
     {"removeDataNotificationReceiver", "popupRemoveDataNotificationReceiver", kDataReceiver},
     {"dataAvailable", "popupDataAvailable", kNoParams},
     {"BindList", "popupBindList", kListData},
+    {"listDataInsertedRow", "popupListDataInsertedRow", kRow},
+    {"listDataRemovedRow", "popupListDataRemovedRow", kRow},
+    {"listDataReload", "popupListDataReload", kNoParams},
     {"RowTag", "RuntimePopupGetRowTag", kIndex, "RuntimePopupSetRowTag"},
     {"getBoundPart", "popupGetBoundPart", kSelector},
 };
 constexpr const char* kPopupMenuInterfaces[] = {"StringProvider", "dataNotifier", "DataAvailableProvider",
-                                                "ListInterface", "bindingPartInterface"};
+                                                "ListInterface", "bindingPartInterface",
+                                                "listDataNotificationReceiver"};
 ::EventTableEntry kPopupMenuEvents[] = {{0, "Change", NO_EVENT_PARAMS}};
 
 // ---- ProgressBar, TabPanel ----

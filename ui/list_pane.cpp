@@ -154,12 +154,17 @@ StringValue* ListPane::CellText(int row, int column) {
 
 void ListPane::ReloadFromProvider() {
     ObjectInstance* provider = objectField<ObjectInstance*>(control_, L::Provider);
+    // The reload empties the selection: like any other change of it, the
+    // application and the bound parts hear of it.
+    bool hadSelection = model_.firstSelected() >= 0;
+    if (hadSelection) ReportChanging();
     model_.clear();
     int n = provider ? callInterface<int32_t>(provider, "listDataProvider", "GetCount") : 0;
     model_.appendEmptyRows(n);
     anchor_ = focusRow_ = -1;
     firstVisible_ = 0;
     RowsChanged();
+    if (hadSelection) ReportChanged();
 }
 
 void ListPane::InvalidateRow(int row) {
@@ -234,11 +239,11 @@ void ListPane::ReportChanged() {
     ObjRef hold = ObjRef::borrow(control_);
     if (!reportingChange_) {
         PaneGuard guard(this);
+        ScopedFlag reporting(reportingChange_);
         raiseControlEvent(control_, "Listbox", "Change");
         if (!guard) return;
     }
     for (ObjRef& r : receiversOf(selectionReceivers_))
-        ScopedFlag reporting(reportingChange_);
         callInterfaceVoid(r.get(), "listSelectionNotificationReceiver", "selectionChanged");
 }
 

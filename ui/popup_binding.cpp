@@ -2,6 +2,7 @@
 
 #include "object/class_registry.h"
 #include "object/string_value.h"
+#include "ui/control_binding_hooks.h"
 #include "ui/control_fields.h"
 #include "ui/control_panes.h"
 #include "ui/data_binding.h"
@@ -37,8 +38,15 @@ StringValue* tagText(ObjectInstance* tag) {
     return callInterface<StringValue*>(tag, "tupleInterface", "getIndString", int32_t(fields >= 2 ? 2 : 1));
 }
 
-// The rows are taken once, when bound: a popup is no list data receiver, so
-// the provider cannot tell it of later changes; binding again takes them anew.
+bool sameText(StringValue* a, StringValue* b) { return strView(a) == strView(b); }
+
+// The row whose tag reads as key, or -1.
+int rowTagged(PopupMenuPane* pane, StringValue* key) {
+    for (int i = 0; i < pane->Count(); ++i)
+        if (Str text = Str::adopt(tagText(pane->RowTag(i))); text.get() && sameText(text.get(), key)) return i;
+    return -1;
+}
+
 void fillFromProvider(PopupMenuPane* pane, ObjectInstance* provider) {
     ObjRef hold = ObjRef::borrow(provider);
     pane->Empty();
@@ -52,10 +60,31 @@ void fillFromProvider(PopupMenuPane* pane, ObjectInstance* provider) {
     }
 }
 
+// Takes the provider's rows again. The selected row stays selected where a
+// row with the same tag text is still there (its receivers are told: its data
+// may have changed); otherwise the emptied selection is reported as a change.
+void reloadFromProvider(ObjectInstance* popup) {
+    PopupMenuPane* pane = popupPane(popup);
+    if (!pane) return;
+    ObjRef hold = ObjRef::borrow(popup);
+    int before = pane->Selection();
+    Str key = Str::adopt(before >= 0 ? tagText(pane->RowTag(before)) : nullptr);
+    fillFromProvider(pane, pane->Provider());
+    if (before < 0) return;
+    int after = key.get() ? rowTagged(pane, key.get()) : -1;
+    if (after < 0) {
+        pane->SetSelection(-1);
+        return;
+    }
+    pane->ShowSelection(after);
+    if (auto notify = controlBindingHooks().notifyDataReceivers) notify(popup);
+}
+
 }  // namespace
 
 void releasePopupBindings(ObjectInstance* popup) {
     if (!popup) return;
+    if (PopupMenuPane* pane = popupPane(popup)) pane->SetProvider(nullptr);
     clearReceivers(receiverSlot(popup, L::DataReceivers));
     if (ObjectInstance* part = objectSlot(popup, L::RowTagPart)) {
         ObjRef hold = ObjRef::borrow(part);
@@ -83,10 +112,18 @@ int32_t popupDataAvailable(ObjectInstance* popup) {
     return pane && pane->Selection() >= 0 ? 1 : 0;
 }
 
-// Without a pane there are no rows to fill.
+// The popup follows the provider: it takes its rows now and again whenever
+// the provider tells of a change (a DatabaseQuery that runs again). Without a
+// pane there are no rows to fill.
 void popupBindList(ObjectInstance* popup, ObjectInstance* provider) {
-    if (PopupMenuPane* pane = popupPane(popup)) fillFromProvider(pane, provider);
+    PopupMenuPane* pane = popupPane(popup);
+    if (!pane) return;
+    pane->SetProvider(provider);
+    fillFromProvider(pane, provider);
 }
+void popupListDataReload(ObjectInstance* popup) { reloadFromProvider(popup); }
+void popupListDataInsertedRow(ObjectInstance* popup, int32_t) { reloadFromProvider(popup); }
+void popupListDataRemovedRow(ObjectInstance* popup, int32_t) { reloadFromProvider(popup); }
 
 // "getRowTag": a string provider over the selected row's tag that tells its
 // receivers after every selection change. One part per popup.

@@ -1,6 +1,7 @@
 // What binds a PopupMenu: its data receivers (told after every selection
 // change), BindList, which fills the rows from a list data provider (each row
-// shows the provider row's first field and keeps that row as its tag), and the
+// shows the provider row's first field and keeps that row as its tag) and
+// fills them again whenever the provider tells of a change, and the
 // "getRowTag" bound part, a string provider over the selected row's tag.
 #pragma once
 
@@ -19,6 +20,9 @@ void popupAddDataNotificationReceiver(ObjectInstance* popup, ObjectInstance* rec
 void popupRemoveDataNotificationReceiver(ObjectInstance* popup, ObjectInstance* receiver);
 int32_t popupDataAvailable(ObjectInstance* popup);
 void popupBindList(ObjectInstance* popup, ObjectInstance* provider);
+void popupListDataReload(ObjectInstance* popup);
+void popupListDataInsertedRow(ObjectInstance* popup, int32_t row);
+void popupListDataRemovedRow(ObjectInstance* popup, int32_t row);
 ObjectInstance* popupGetBoundPart(ObjectInstance* popup, StringValue* selector);
 
 StringValue* popupRowTagGetString(ObjectInstance* part);

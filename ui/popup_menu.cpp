@@ -5,6 +5,7 @@
 #include "ui/control_binding_hooks.h"
 #include "ui/control_events.h"
 #include "ui/control_panes.h"
+#include "ui/interface_call.h"
 #include "ui/window_pane.h"
 
 namespace rt {
@@ -42,6 +43,7 @@ Pane* PopupMenuPane::Create(ObjectInstance* control, WindowPane* window) {
 
 void PopupMenuPane::Teardown() {
     unqueueDeferredUpdate(this);
+    SetProvider(nullptr);
     if (hwnd)
         for (int i = Count() - 1; i >= 0; --i) SetRowTag(i, nullptr);
     NativeControlPane::Teardown();
@@ -156,8 +158,17 @@ void PopupMenuPane::Empty() {
 int PopupMenuPane::Selection() { return hwnd ? int(SendMessageA(hwnd, CB_GETCURSEL, 0, 0)) : -1; }
 
 void PopupMenuPane::SetSelection(int index) {
-    SendMessageA(hwnd, CB_SETCURSEL, index, 0);
+    ShowSelection(index);
     ChangeNotification();
+}
+
+void PopupMenuPane::ShowSelection(int index) { SendMessageA(hwnd, CB_SETCURSEL, index, 0); }
+
+void PopupMenuPane::SetProvider(ObjectInstance* provider) {
+    if (provider == provider_) return;
+    if (provider_) callInterfaceVoid(provider_, "listDataNotifier", "removeListDataNotificationReceiver", control_);
+    objectAssign(&provider_, provider);
+    if (provider_) callInterfaceVoid(provider_, "listDataNotifier", "addListDataNotificationReceiver", control_);
 }
 
 void PopupMenuPane::ChangeNotification() {

@@ -37,6 +37,11 @@ public:
     void Empty();
     int Selection();
     void SetSelection(int index);  // then the change notification
+    void ShowSelection(int index);  // no notification
+    // The list data provider whose rows the popup shows (one reference) and
+    // follows as its list data receiver; setting another leaves the old one.
+    ObjectInstance* Provider() const { return provider_; }
+    void SetProvider(ObjectInstance* provider);
     void ChangeNotification();
     // Turns redrawing back on after a run of row changes and repaints once.
     void RunDeferredUpdate() override;
@@ -54,6 +59,7 @@ private:
     // a property look-up each).
     LRESULT SendToCombo(UINT message, WPARAM wParam, LPARAM lParam);
     bool redrawHeld_ = false;
+    ObjectInstance* provider_ = nullptr;
 };
 
 // InitialValue split at carriage returns; a last empty piece is dropped.

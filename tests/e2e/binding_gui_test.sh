@@ -33,27 +33,39 @@ report() {
 
 wait_for_last "Open"
 # Bound at window open: the list is empty, nothing is selected or checked.
-report "rows=0 name= remove=0 picked= tag= tagged=0 guarded=0"
+report "rows=0 name= remove=0 picked= tag= tagged=0 guarded=0 persons=/0"
 
 # "Run" performs its bound action: the query runs and the list reloads.
 click_at 50 22
-report "rows=3 name= remove=0 picked= tag= tagged=0 guarded=0"
+report "rows=3 name= remove=0 picked= tag= tagged=0 guarded=0 persons=/3"
 
 # The list is at 10,40; its rows start one pixel below, Bob is the second.
 click_at 60 44
-report "rows=3 name=Ann remove=1 picked= tag= tagged=0 guarded=0"
+report "rows=3 name=Ann remove=1 picked= tag= tagged=0 guarded=0 persons=/3"
 click_at 60 62
-report "rows=3 name=Bob remove=1 picked= tag= tagged=0 guarded=0"
+report "rows=3 name=Bob remove=1 picked= tag= tagged=0 guarded=0 persons=/3"
 
 # The popup at 10,150: a click opens it, Down moves to the first row and
 # then the second, Return chooses it.
 click_at 60 160
 keys Down Down Return
-report "rows=3 name=Bob remove=1 picked=Green tag=G2 tagged=1 guarded=0"
+report "rows=3 name=Bob remove=1 picked=Green tag=G2 tagged=1 guarded=0 persons=/3"
 
 # The check box at 10,210 enables "Guarded" and disables it again.
 click_at 20 220
-report "rows=3 name=Bob remove=1 picked=Green tag=G2 tagged=1 guarded=1"
+report "rows=3 name=Bob remove=1 picked=Green tag=G2 tagged=1 guarded=1 persons=/3"
 click_at 20 220
-report "rows=3 name=Bob remove=1 picked=Green tag=G2 tagged=1 guarded=0"
+report "rows=3 name=Bob remove=1 picked=Green tag=G2 tagged=1 guarded=0 persons=/3"
+# A person chosen in the popup bound to the query, then the query runs again
+# (after Abe, who sorts first, was added) while Bob is selected in the list:
+# the reload empties the list's selection and reports it ("Change"; the bound
+# field and button follow), and the popup follows the new run, keeping Bob by
+# his row tag though he moved down a row.
+click_at 290 260
+keys Down Down Return
+report "rows=3 name=Bob remove=1 picked=Green tag=G2 tagged=1 guarded=0 persons=Bob/3"
+click_at 150 262
+click_at 50 22
+wait_for_last "People: Change"
+report "rows=4 name= remove=0 picked=Green tag=G2 tagged=1 guarded=0 persons=Bob/4"
 echo "PASS"

@@ -3,21 +3,27 @@
  * (listBinder), the list's selection feeds an edit field and enables a button
  * (stringBinder, enablingBinder through the list's bound parts), a popup's
  * text and row tag feed two edit fields (stringBinder), and a check box
- * enables a button (enablingBinder). No handler of the image moves data
- * between the controls: the "Report" button's "Action" handler only writes
- * what the controls show to trace.log. */
+ * enables a button (enablingBinder); a second popup lists the query's rows
+ * (listBinder). No handler of the image moves data between the controls: the
+ * "Report" button's "Action" handler only writes what the controls show to
+ * trace.log, the list traces its "Change", and "Add" adds a person to the
+ * database (the query shows him at its next run). */
 #include "image_io.h"
 #include "image_project.h"
 
 extern unsigned char binding_main[];
 
 static void* main_window;
+static void* people_db; /* held by the query */
 
 IMAGE_STRING(db_name, "people.db");
 IMAGE_STRING(create_sql, "create table people (name varchar, id integer)");
 IMAGE_STRING(insert_ann, "insert into people (name, id) values ('Ann', 7)");
 IMAGE_STRING(insert_bob, "insert into people (name, id) values ('Bob', 8)");
 IMAGE_STRING(insert_cid, "insert into people (name, id) values ('Cid', 9)");
+IMAGE_STRING(insert_abe, "insert into people (name, id) values ('Abe', 1)");
+IMAGE_STRING(persons_name, "Persons");
+IMAGE_STRING(people_change_line, "People: Change");
 IMAGE_STRING(query_name, "Query");
 IMAGE_STRING(people_name, "People");
 IMAGE_STRING(name_field, "NameField");
@@ -74,6 +80,12 @@ static void on_report(void* button) {
     put_int(buf, &at, controlEnabledGetter(control(&picked_tag), 0));
     put(buf, &at, " guarded=");
     put_int(buf, &at, controlEnabledGetter(control(&guarded_name), 0));
+    put(buf, &at, " persons=");
+    StringValue* person = popupTextGetter(control(&persons_name), 0);
+    put(buf, &at, StringGetCString(person));
+    RuntimeUnlockString(person);
+    put(buf, &at, "/");
+    put_int(buf, &at, RuntimePopupCountGetter(control(&persons_name), 0));
     StringValue* line = MORXBuildString(buf, at);
     lineTrace(line);
     RuntimeUnlockString(line);
@@ -88,10 +100,14 @@ static void on_window_open(void* w) {
     for (int i = 0; i < 4; ++i) databaseSQLExecute(db, statements[i]);
     if (databaseErrorCodeGetter(db, 0)) lineTrace(&error_line);
     objSetter(control(&query_name), QUERY_DATABASE_OFFSET, db);
+    people_db = db;
     RuntimeUnlockObject(db);
     RuntimeUnlockObject(item);
     lineTrace(&open_line);
 }
+
+static void on_add(void* button) { databaseSQLExecute(people_db, &insert_abe); }
+static void on_people_change(void* list) { lineTrace(&people_change_line); }
 
 /* Three colours, each tagged with a record whose second field is its code
  * (a record lists its columns newest first, so the code is set first). */
@@ -129,6 +145,13 @@ IMAGE_CLASS(record_ref, IMAGE_REFERENCE(IMAGE_STR("DatabaseRecord")));
 IMAGE_CLASS(trace_popup, IMAGE_DEFINED(116, IMAGE_STR("TracePopup"), 3), IMAGE_NO_HOOKS, IMAGE_ORDINARY,
             IMAGE_IMPLEMENTS(), IMAGE_METHODS(), IMAGE_HANDLERS(IMAGE_HANDLER(IMAGE_STR("Open"), on_popup_open, 0)),
             IMAGE_MENU_HANDLERS(), IMAGE_VTABLE());
+IMAGE_CLASS(add_button, IMAGE_DEFINED(116, IMAGE_STR("AddButton"), 1), IMAGE_NO_HOOKS, IMAGE_ORDINARY,
+            IMAGE_IMPLEMENTS(), IMAGE_METHODS(), IMAGE_HANDLERS(IMAGE_HANDLER(IMAGE_STR("Action"), on_add, 0)),
+            IMAGE_MENU_HANDLERS(), IMAGE_VTABLE());
+IMAGE_CLASS(trace_list, IMAGE_DEFINED(332, IMAGE_STR("TraceList"), 5), IMAGE_NO_HOOKS, IMAGE_ORDINARY,
+            IMAGE_IMPLEMENTS(), IMAGE_METHODS(),
+            IMAGE_HANDLERS(IMAGE_HANDLER(IMAGE_STR("Change"), on_people_change, 0)), IMAGE_MENU_HANDLERS(),
+            IMAGE_VTABLE());
 
 #define BINDING_SETTINGS(X)                                                           \
     X(BOOL, 0) X(NUMBER, 0) X(NUMBER, 0) X(INT, 0) X(INT, 0) X(BOOL, 0) X(STRING, "Binding GUI")
@@ -136,7 +159,7 @@ IMAGE_SETTINGS_ITEM(settings, BINDING_SETTINGS);
 IMAGE_PROJECT(project,
               IMAGE_CLASSES(window_ref, pushbutton_ref, checkbox_ref, popup_ref, editfield_ref, listbox_ref,
                             query_ref, string_binder_ref, action_binder_ref, enabling_binder_ref, list_binder_ref,
-                            binding_window, report_button, record_ref, trace_popup),
+                            binding_window, report_button, record_ref, trace_popup, add_button, trace_list),
               IMAGE_ITEMS(&settings));
 
 void ImageMain(void) {
