@@ -1,12 +1,16 @@
 #include "io/edit_field_printing.h"
 
+#include "io/printer_port.h"
+#include "io/printer_setup.h"
 #include "io/printing_graphics.h"
+#include "io/styled_text_printing.h"
 #include "object/string_value.h"
+#include "ui/control_panes.h"
+#include "ui/edit_field_pane.h"
 #include "ui/graphics_object.h"
 #include "ui/graphics_state.h"
 
 extern "C" {
-ObjectInstance* RuntimeOpenPrinter(ObjectInstance* setup);
 StringValue* editTextGetter(ObjectInstance* field, int32_t parameter);
 }
 
@@ -72,7 +76,15 @@ std::vector<std::string_view> printedLines(std::string_view text, int width,
 extern "C" void editStyledTextPrinter(ObjectInstance* field) {
     using namespace rt;
     if (!field) return;
+    // The user confirms the job (and picks the printer) first.
+    ObjRef printer = ObjRef::adopt(openPrinterWithDialog(nullptr));
+    PrinterPort* port = printerPortOf(printer.get());
+    if (!port) return;
+    auto* pane = controlPaneAs<EditFieldPane>(field);
+    if (pane && pane->rich() && pane->hwnd) {
+        printStyledText(pane->hwnd, printer.get(), port);
+        return;
+    }
     Str text = Str::adopt(editTextGetter(field, 0));
-    ObjRef printer = ObjRef::adopt(RuntimeOpenPrinter(nullptr));
-    if (printer.get()) printOnPages(printer.get(), strView(text.get()));
+    printOnPages(printer.get(), strView(text.get()));
 }

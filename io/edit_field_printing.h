@@ -1,7 +1,9 @@
-// EditField.styledTextPrinter: prints the field's text on the default
-// printer, as the printing of a document view does on Windows: no dialog, the
-// text word-wrapped to the page width, a new page whenever the next line does
-// not fit. Without a printer, or for a nil field, nothing happens.
+// EditField.styledTextPrinter: shows the print dialog and, once the user
+// confirms it, prints the field's text on the chosen printer, word-wrapped to
+// the page width, a new page whenever the next line does not fit. A styled
+// (RichEdit) field prints with its fonts, sizes, styles and colours; a plain
+// one in the printer's font. Cancelled, without a printer, or for a nil
+// field, nothing happens.
 #pragma once
 
 #include <functional>

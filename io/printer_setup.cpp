@@ -139,7 +139,11 @@ int32_t pageMeasure(HDC printer, int32_t index) {
 }
 
 ObjectInstance* openPrinterWithDialog(ObjectInstance* setup) {
-    if (dialogDiverted("Print dialog")) return nullptr;
+    switch (divertedAnswer("Print dialog")) {
+    case DivertedAnswer::Cancelled: return nullptr;
+    case DivertedAnswer::Confirmed: return openPrinterWithoutDialog(setup);
+    case DivertedAnswer::NotDiverted: break;
+    }
     PRINTDLGA pd = dialogRecord(printerBlocksOf(setup), PD_RETURNDC | PD_NOSELECTION);
     if (!PrintDlgA(&pd)) return nullptr;
     keepDialogBlocks(setup, pd);

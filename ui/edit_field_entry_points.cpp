@@ -118,6 +118,7 @@ void editTextColorSetter(ObjectInstance* f, int32_t, int32_t colour) {
 void editBackColorSetter(ObjectInstance* f, int32_t, int32_t colour) {
     if (!f) return;
     intField(f, E::BackColor) = colour & 0xFFFFFF;
+    setBoolField(f, E::BackColorGiven, true);
     if (EditFieldPane* pane = paneOf(f)) pane->SetBackColour(uint32_t(colour));
 }
 

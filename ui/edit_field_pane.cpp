@@ -105,7 +105,14 @@ bool EditFieldPane::Make() {
     Subclass();
     ApplyFont(ControlTextStyle::read(control_, E::Style));
     SetReadOnly(ReadOnly());
-    if (rich_) SetBackColour(uint32_t(intField(control_, E::BackColor)));
+    if (rich_ && FlagSet(E::BackColorGiven)) {
+        SetBackColour(uint32_t(intField(control_, E::BackColor)));
+    } else if (WindowPane* w = rich_ ? TopWindow() : nullptr) {
+        // No colour of its own: the field shows the window's background.
+        COLORREF colour;
+        w->GetBackgroundColour(colour);
+        SendMessageA(hwnd, EM_SETBKGNDCOLOR, 0, LPARAM(colour));
+    }
     SetTextColour(uint32_t(intField(control_, E::TextColor)));
     // The initial text is no change the application should hear about.
     SetFlag(E::InTextChange, true);

@@ -19,6 +19,7 @@ constexpr int32_t TextSize = 96, LimitText = 100;
 constexpr int32_t Border = 104, MultiLine = 105, ScrollBar = 106, ReadOnly = 107, Password = 108;  // bytes
 constexpr int32_t Bold = 109, Italic = 110, Underline = 111;                                      // bytes
 constexpr int32_t InTextChange = 112, InSelChange = 113;  // bytes: that event is being reported
+constexpr int32_t BackColorGiven = 114;                   // byte: BackColor was set (else the window's)
 constexpr int32_t StyleData = 116;                        // string kept by SetTextAndStyle
 constexpr int32_t TextColor = layout::editField::TextColor, BackColor = layout::editField::BackColor;
 constexpr int32_t Styled = layout::editField::Styled;

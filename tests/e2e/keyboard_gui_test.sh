@@ -19,6 +19,13 @@ win=$(xdotool search --sync --name KeyboardMain | head -1)
 [ -n "$win" ] || fail "no window"
 xdotool windowfocus --sync "$win" || fail "focus"
 
+# The multi-line field (a RichEdit at 170,160, 150 by 50, empty) has no
+# BackColor: it shows the window's background, as the empty corner at 410,300.
+sleep 0.3
+import -window "$win" shot.png || fail "screenshot"
+pixel() { convert shot.png -format "%[hex:u.p{$1,$2}]" info: | cut -c1-6; }
+[ "$(pixel 250 195)" = "$(pixel 410 300)" ] || fail "field background $(pixel 250 195), window $(pixel 410 300)"
+
 # The window opens with the focus on its first control, the default button.
 key Return; expect "Action OK"
 key Tab space; expect "Action Cancel"

@@ -1,7 +1,9 @@
 #!/bin/sh
 # A print job end to end: the image prints a page with text and a rectangle
 # and a second page to the default printer, a CUPS PDF printer; the PDF must
-# hold both pages, the text, and the rectangle where the image drew it.
+# hold both pages, the text, and the rectangle where the image drew it. Then a
+# styled field printed through the print dialog (confirmed unattended): every
+# paragraph whole on pages of their own, the heading bold, larger and red.
 # Sets CUPS up (packages, scheduler, printer) when it is missing; exits 77
 # (skipped) with the reason when it cannot.
 #   printing_test.sh RUNTIME_EXE IMAGE_DIR
@@ -51,15 +53,18 @@ value() { sed -n "s/^$1: //p" "$dir/result.txt"; }
 [ "$(value 'graphics height')" = "$(value 'page height')" ] || fail "graphics height is not the page height in points"
 
 # cups-pdf writes the file a moment after the job leaves the spooler.
-pdf=""
-for _ in $(seq 600); do
-    pdf=$(find "$HOME/PDF" /var/spool/cups-pdf -name '*.pdf' -newer "$marker" 2>/dev/null | head -1)
-    [ -n "$pdf" ] && [ -s "$pdf" ] && sleep 0.5 && break
-    sleep 0.1
-done
-[ -n "$pdf" ] || fail "no PDF appeared"
-cp "$pdf" "$dir/job.pdf"
-rm -f "$pdf"
+take_pdf() {
+    pdf=""
+    for _ in $(seq 600); do
+        pdf=$(find "$HOME/PDF" /var/spool/cups-pdf -name '*.pdf' -newer "$marker" 2>/dev/null | head -1)
+        [ -n "$pdf" ] && [ -s "$pdf" ] && sleep 0.5 && break
+        sleep 0.1
+    done
+    [ -n "$pdf" ] || fail "no PDF appeared"
+    cp "$pdf" "$1"
+    rm -f "$pdf"
+}
+take_pdf "$dir/job.pdf"
 
 pdftotext "$dir/job.pdf" "$dir/job.txt" || fail "pdftotext"
 grep -q "Runtime print check" "$dir/job.txt" || fail "first page text missing: $(cat "$dir/job.txt")"
@@ -77,4 +82,41 @@ gray() {
 [ "$(gray 73 216)" -lt 128 ] || fail "no rectangle edge at 73,216"
 [ "$(gray 180 216)" -gt 200 ] || fail "the rectangle is filled at 180,216"
 [ "$(gray 40 216)" -gt 200 ] || fail "ink left of the rectangle at 40,216"
+
+# ---- the styled field ----
+touch "$dir/styled.flag" "$marker"
+sleep 1
+(cd "$dir" && RUNTIME_MESSAGE_FILE=messages.txt RUNTIME_DIALOG_ANSWER=ok WINEDEBUG=-all timeout 120 wine "$runtime" \
+    >/dev/null 2>&1)
+grep -qx "styled: printed" "$dir/result.txt" 2>/dev/null || fail "the styled field was not printed"
+grep -q "Print dialog: no dialog shown; answered as confirmed" "$dir/messages.txt" || fail "no print dialog first"
+take_pdf "$dir/styled.pdf"
+pdftotext "$dir/styled.pdf" "$dir/styled.txt" || fail "pdftotext styled"
+grep -q "Styled heading" "$dir/styled.txt" || fail "no heading: $(head -5 "$dir/styled.txt")"
+for n in $(seq -w 1 60); do
+    grep -q "mark$n" "$dir/styled.txt" || fail "paragraph $n cut short or missing"
+done
+pages=$(pdfinfo "$dir/styled.pdf" | sed -n 's/^Pages: *//p')
+[ "$pages" -ge 2 ] 2>/dev/null || fail "the styled text is on $pages page(s)"
+fonts=$(pdffonts "$dir/styled.pdf")
+echo "$fonts" | grep -qi "bold" || fail "no bold font: $fonts"
+echo "$fonts" | tail -n +3 | grep -vqi "bold" || fail "no regular font: $fonts"
+# The heading's words stand taller than the body's (24 points against 12),
+# and its ink is red.
+pdftotext -bbox -f 1 -l 1 "$dir/styled.pdf" "$dir/styled.html" || fail "pdftotext -bbox"
+python3 - "$dir/styled.html" <<'PY' || fail "heading size"
+import re, sys
+words = re.findall(r'yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)<', open(sys.argv[1]).read())
+height = {w: float(b) - float(a) for a, b, w in reversed(words)}
+sys.exit(0 if height["Styled"] > 1.6 * height["Paragraph"] else 1)
+PY
+pdftoppm -r 36 -f 1 -l 1 "$dir/styled.pdf" "$dir/page" || fail "pdftoppm styled"
+python3 - "$dir"/page*.ppm <<'PY' || fail "no red ink on the first page"
+import sys
+data = open(sys.argv[1], "rb").read()
+header = data.split(b"\n", 3)
+pixels = header[3]
+red = sum(1 for i in range(0, len(pixels) - 2, 3) if pixels[i] > 180 and pixels[i + 1] < 90 and pixels[i + 2] < 90)
+sys.exit(0 if red >= 20 else 1)
+PY
 echo "PASS"
