@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "loader/entry_table.h"
 #include "loader/value_preview.h"
 #include "runtime/exit_cleanup.h"
+#include "runtime/message_box.h"
 
 // Filled when tracing starts; read by the common thunk below.
 extern "C" {
@@ -219,8 +221,14 @@ void* resolveTracedEntryPoint(const char* name) {
 EntryResolver entryResolverForThisRun() {
     char path[MAX_PATH];
     const DWORD n = GetEnvironmentVariableA(kTraceCallsVariable, path, sizeof path);
-    if (n == 0 || n >= sizeof path || !startCallTrace(path)) return &resolveEntryPoint;
-    return &resolveTracedEntryPoint;
+    if (n == 0) return &resolveEntryPoint;
+    if (n < sizeof path && startCallTrace(path)) return &resolveTracedEntryPoint;
+    // Asked for and not to be had: said once, and the application runs on.
+    std::string text = "The call trace file ";
+    text += n < sizeof path ? path : "(a name too long)";
+    text += " could not be created; the application runs without a call trace.";
+    showRuntimeMessage(text.c_str());
+    return &resolveEntryPoint;
 }
 
 bool callTraceActive() { return active; }

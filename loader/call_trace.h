@@ -29,7 +29,8 @@ constexpr const char* kTraceCallsVariable = "RUNTIME_TRACE_CALLS";
 constexpr int kRecentCallCount = 64;
 
 // The resolver this run binds plain import names with: resolveEntryPoint, or
-// the tracing one when the variable names a file that could be created.
+// the tracing one when the variable names a file that could be created (one
+// that cannot is said in a message, and the run goes on untraced).
 EntryResolver entryResolverForThisRun();
 
 // Starts tracing into the file (created afresh); false when it cannot be

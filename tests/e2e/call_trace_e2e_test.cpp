@@ -90,4 +90,17 @@ TEST(CallTraceEndToEnd, OneLinePerEntryPointCallAndTheApplicationUnchanged) {
     }
 }
 
+TEST(CallTraceEndToEnd, AFileThatCannotBeCreatedIsSaidAndTheRunGoesOnUntraced) {
+    const TracedRun& t = kRuns[0];
+    e2e::TempFolder plain("untraced"), traced("unwritable");
+    const std::string path = traced.file("no such folder\\calls.txt");
+    const e2e::RunResult untracedRun = run(t, plain, nullptr);
+    const e2e::RunResult tracedRun = run(t, traced, path.c_str());
+    ASSERT_FALSE(tracedRun.timedOut);
+    EXPECT_EQ(tracedRun.exitCode, t.exitCode);
+    EXPECT_EQ(tracedRun.messages, "Message: The call trace file " + path +
+                                      " could not be created; the application runs without a call trace.\n");
+    EXPECT_EQ(e2e::readFile(traced.file("result.txt")), e2e::readFile(plain.file("result.txt")));
+}
+
 }  // namespace
