@@ -9,8 +9,31 @@
 namespace rt::db {
 namespace {
 
-struct BuiltinDatabase {
+struct BuiltinDatabase : TableEngine {
     DatabaseEngine engine;
+
+    std::vector<std::string> tableNames() override {
+        std::vector<std::string> names;
+        for (const auto& t : engine.currentTables().all()) names.push_back(t.name);
+        return names;
+    }
+    const TableSchema* findTable(std::string_view name) override { return engine.currentTables().find(name); }
+    void createTable(const std::string& name, const std::vector<ColumnDefinition>& columns,
+                     const std::vector<uint8_t>& key) override {
+        engine.createTable(name, columns, key);
+    }
+    void addColumn(const std::string& table, const ColumnDefinition& column) override { engine.addColumn(table, column); }
+    void insertRecord(const std::string& table, const std::vector<NamedText>& values) override {
+        engine.insertRecord(table, values);
+    }
+    std::unique_ptr<RowCursor> openTableCursor(const std::string& table, const std::vector<std::string>& columns,
+                                               const Condition* condition) override {
+        return engine.openTableCursor(table, columns, condition);
+    }
+    int lastErrorCode() override { return engine.lastErrorCode(); }
+    std::string lastErrorMessage() override { return engine.lastErrorMessage(); }
+    void commit() override { engine.commit(); }
+    void rollback() override { engine.rollback(); }
 };
 
 struct BuiltinCursor {
@@ -49,21 +72,23 @@ private:
     size_t current_ = size_t(-1);
 };
 
-DatabaseEngine& engineOf(void* db) { return static_cast<BuiltinDatabase*>(db)->engine; }
+TableEngine& engineOf(void* db) { return *static_cast<TableEngine*>(db); }
 std::string text(StringValue* s) { return std::string(strView(s)); }
 
-// ---- engine words ----
-void engClose(void* db) { delete static_cast<BuiltinDatabase*>(db); }
-
-ObjectInstance* engTableSchema(void* db) {
-    std::vector<std::string> names;
-    for (const auto& t : engineOf(db).currentTables().all()) names.push_back(t.name);
-    return tableSchemaCursor(std::move(names));
+// ---- engine words, the same for every TableEngine ----
+void engClose(void* db) { delete static_cast<TableEngine*>(db); }
+ObjectInstance* engTableSchema(void* db) { return tableSchemaCursor(engineOf(db).tableNames()); }
+ObjectInstance* engFieldSchema(void* db, StringValue* table) {
+    const TableSchema* t = engineOf(db).findTable(strView(table));
+    return t ? fieldSchemaCursor(*t) : nullptr;
 }
 
-ObjectInstance* engFieldSchema(void* db, StringValue* table) {
-    const TableSchema* t = engineOf(db).currentTables().find(strView(table));
-    return t ? fieldSchemaCursor(*t) : nullptr;
+ColumnDefinition definitionOf(const DBColumnDefinition* d) {
+    ColumnDefinition c;
+    c.name = text(d->name);
+    c.type = uint8_t(d->type);
+    c.allowNull = uint8_t(d->allowNull);
+    return c;
 }
 
 void engCreateTable(void* db, StringValue* name, DBColumnDefinition* columns, const uint8_t* primaryKey,
@@ -79,6 +104,24 @@ void engInsertRecord(void* db, StringValue* table, DBNamedValue* values) {
     std::vector<NamedText> named;
     for (DBNamedValue* v = values; v; v = v->next) named.emplace_back(text(v->name), text(v->value));
     engineOf(db).insertRecord(text(table), named);
+}
+
+ConditionPtr conditionOf(const DBCondition* c) {
+    if (!c) return nullptr;
+    auto out = std::make_shared<Condition>();
+    out->op = c->op;
+    if (out->isConnective()) {
+        out->left = conditionOf(c->left);
+        out->rightSide = conditionOf(c->rightSide);
+        return out;
+    }
+    out->leftColumn = text(c->leftColumn);
+    out->leftQualifier = text(c->leftQualifier);
+    out->leftResolved = text(c->leftResolved);
+    out->rightIsColumn = c->rightIsColumn != 0;
+    out->right = text(c->right);
+    out->rightQualifier = text(c->rightQualifier);
+    return out;
 }
 
 ObjectInstance* engOpenTableCursor(void* db, StringValue* table, DBColumnName* columns, DBCondition* condition) {
@@ -99,26 +142,21 @@ StringValue* engLastErrorMessage(void* db) { return strFromView(engineOf(db).las
 void engCommit(void* db) { engineOf(db).commit(); }
 void engRollback(void* db) { engineOf(db).rollback(); }
 
-void* const kEngineTable[kEngineWords] = {
-    reinterpret_cast<void*>(uintptr_t(kOperationTableFormat)),
-    nullptr,
-    reinterpret_cast<void*>(&engClose),
-    reinterpret_cast<void*>(&engTableSchema),
-    reinterpret_cast<void*>(&engFieldSchema),
-    nullptr,  // select: the runtime parses
-    nullptr,  // execute: the runtime parses
-    reinterpret_cast<void*>(&engCreateTable),
-    reinterpret_cast<void*>(&engInsertRecord),
-    reinterpret_cast<void*>(&engOpenTableCursor),
-    nullptr,  // update fields
-    reinterpret_cast<void*>(&engAddColumn),
-    nullptr,
-    reinterpret_cast<void*>(&engLastErrorCode),
-    reinterpret_cast<void*>(&engLastErrorMessage),
-    reinterpret_cast<void*>(&engCommit),
-    reinterpret_cast<void*>(&engRollback),
-    nullptr,  // property
-};
+#define TABLE_ENGINE_WORDS                                                 \
+    {                                                                      \
+        reinterpret_cast<void*>(uintptr_t(kOperationTableFormat)), nullptr, \
+        reinterpret_cast<void*>(&engClose), reinterpret_cast<void*>(&engTableSchema), \
+        reinterpret_cast<void*>(&engFieldSchema), nullptr, nullptr, /* select, execute: the runtime parses */ \
+        reinterpret_cast<void*>(&engCreateTable), reinterpret_cast<void*>(&engInsertRecord), \
+        reinterpret_cast<void*>(&engOpenTableCursor), nullptr, /* update fields: cursors update rows */ \
+        reinterpret_cast<void*>(&engAddColumn), nullptr, reinterpret_cast<void*>(&engLastErrorCode), \
+        reinterpret_cast<void*>(&engLastErrorMessage), reinterpret_cast<void*>(&engCommit), \
+        reinterpret_cast<void*>(&engRollback), nullptr /* property */ \
+    }
+// One table per kind of engine, so that the runtime can tell them apart.
+void* const kEngineTable[kEngineWords] = TABLE_ENGINE_WORDS;
+void* const kServerEngineTable[kEngineWords] = TABLE_ENGINE_WORDS;
+#undef TABLE_ENGINE_WORDS
 
 // ---- cursor words ----
 BuiltinCursor& cursorOf(void* c) { return *static_cast<BuiltinCursor*>(c); }
@@ -205,6 +243,7 @@ void* const kSchemaCursorTable[kCursorWords] = {
 }  // namespace
 
 OperationTable builtinEngineTable() { return kEngineTable; }
+OperationTable serverEngineTable() { return kServerEngineTable; }
 
 // Table names in "sys$tables" key order: by name with a-z folded.
 ObjectInstance* tableSchemaCursor(std::vector<std::string> names) {
@@ -228,32 +267,6 @@ ObjectInstance* fieldSchemaCursor(const TableSchema& t) {
     return wrapRowCursor(std::move(rows), nullptr, true);
 }
 
-ColumnDefinition definitionOf(const DBColumnDefinition* d) {
-    ColumnDefinition c;
-    c.name = text(d->name);
-    c.type = uint8_t(d->type);
-    c.allowNull = uint8_t(d->allowNull);
-    return c;
-}
-
-ConditionPtr conditionOf(const DBCondition* c) {
-    if (!c) return nullptr;
-    auto out = std::make_shared<Condition>();
-    out->op = c->op;
-    if (out->isConnective()) {
-        out->left = conditionOf(c->left);
-        out->rightSide = conditionOf(c->rightSide);
-        return out;
-    }
-    out->leftColumn = text(c->leftColumn);
-    out->leftQualifier = text(c->leftQualifier);
-    out->leftResolved = text(c->leftResolved);
-    out->rightIsColumn = c->rightIsColumn != 0;
-    out->right = text(c->right);
-    out->rightQualifier = text(c->rightQualifier);
-    return out;
-}
-
 
 OperationTable builtinCursorTable() { return kCursorTable; }
 OperationTable builtinSchemaCursorTable() { return kSchemaCursorTable; }
@@ -265,10 +278,12 @@ void* createBuiltinEngine(const std::string& path, bool create, const char** mes
         *message = create ? "Unable to create database" : "Unable to open database file";
         return nullptr;
     }
-    return db.release();
+    return static_cast<TableEngine*>(db.release());
 }
 
-DatabaseEngine* builtinEngine(void* handle) { return handle ? &engineOf(handle) : nullptr; }
+DatabaseEngine* builtinEngine(void* handle) {
+    return handle ? &static_cast<BuiltinDatabase*>(static_cast<TableEngine*>(handle))->engine : nullptr;
+}
 
 ObjectInstance* wrapRowCursor(std::unique_ptr<RowCursor> rows, ObjectInstance* database, bool schemaCursor,
                               bool reportRefusals) {

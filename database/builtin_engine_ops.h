@@ -1,6 +1,7 @@
 // The built-in engine behind its operation tables: the engine handle that
 // newMORXDatabase and openMORXDatabase attach, and the cursor handles over
-// the executor's results and the schema queries.
+// the executor's results and the schema queries. The engine words call a
+// TableEngine, which the server-backed engine (server_engine.h) is too.
 #pragma once
 
 #include <memory>
@@ -12,8 +13,30 @@
 
 namespace rt::db {
 
-// Engine words 2, 3, 4, 7, 8, 9, 11, 13, 14, 15, 16.
+// An engine whose tables the runtime's parser and executor work on: what
+// the engine words ask of a handle.
+class TableEngine {
+public:
+    virtual ~TableEngine() = default;
+    virtual std::vector<std::string> tableNames() = 0;
+    virtual const TableSchema* findTable(std::string_view name) = 0;
+    virtual void createTable(const std::string& name, const std::vector<ColumnDefinition>& columns,
+                             const std::vector<uint8_t>& key) = 0;
+    virtual void addColumn(const std::string& table, const ColumnDefinition& column) = 0;
+    virtual void insertRecord(const std::string& table, const std::vector<NamedText>& values) = 0;
+    virtual std::unique_ptr<RowCursor> openTableCursor(const std::string& table, const std::vector<std::string>& columns,
+                                                       const Condition* condition) = 0;
+    virtual int lastErrorCode() = 0;
+    virtual std::string lastErrorMessage() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+};
+
+// Engine words 2, 3, 4, 7, 8, 9, 11, 13, 14, 15, 16 over TableEngine
+// handles: the built-in engine's table, and the same words in a table of
+// their own for server-backed handles (so the runtime tells them apart).
 OperationTable builtinEngineTable();
+OperationTable serverEngineTable();
 // Cursor words 2, 3, 4, 6, 7, 8, 9, 11, 12 (query and table cursors).
 OperationTable builtinCursorTable();
 // Cursor words 2, 3, 4, 6, 7, 8 (schema cursors).
@@ -30,9 +53,6 @@ DatabaseEngine* builtinEngine(void* handle);
 // "IsPrimary", "AllowNull").
 ObjectInstance* tableSchemaCursor(std::vector<std::string> names);
 ObjectInstance* fieldSchemaCursor(const TableSchema& table);
-// The parser's structures from the C records of the engine operations.
-ColumnDefinition definitionOf(const DBColumnDefinition* d);
-ConditionPtr conditionOf(const DBCondition* c);
 
 // Wraps an executor cursor into a DatabaseCursor of the given Database. With
 // reportRefusals (rows over another engine's tables) a change the rows refuse

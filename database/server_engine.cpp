@@ -161,7 +161,7 @@ private:
     bool onRow_ = false;
 };
 
-class ServerEngine {
+class ServerEngine : public TableEngine {
 public:
     bool connect(const std::string& connection) {
         if (!connection_.connect(connection)) return false;
@@ -184,7 +184,11 @@ public:
         loadSchema();
         return cached(name);
     }
-    std::vector<std::string> tableNames() {
+    const TableSchema* findTable(std::string_view name) override {
+        const ServerTable* t = find(std::string(name));
+        return t ? &t->schema : nullptr;
+    }
+    std::vector<std::string> tableNames() override {
         loadSchema();
         std::vector<std::string> names;
         for (const auto& t : tables_) names.push_back(t.schema.name);
@@ -192,11 +196,15 @@ public:
     }
 
     void createTable(const std::string& name, const std::vector<ColumnDefinition>& columns,
-                     const std::vector<uint8_t>& key);
-    void addColumn(const std::string& table, const ColumnDefinition& column);
-    void insert(const std::string& table, const std::vector<NamedText>& values);
-    std::unique_ptr<RowCursor> openTable(const std::string& table, const std::vector<std::string>& columns,
-                                         const Condition* condition);
+                     const std::vector<uint8_t>& key) override;
+    void addColumn(const std::string& table, const ColumnDefinition& column) override;
+    void insertRecord(const std::string& table, const std::vector<NamedText>& values) override;
+    std::unique_ptr<RowCursor> openTableCursor(const std::string& table, const std::vector<std::string>& columns,
+                                               const Condition* condition) override;
+    int lastErrorCode() override { return error_.code; }
+    std::string lastErrorMessage() override { return error_.message; }
+    void commit() override { endTransaction(true); }
+    void rollback() override { endTransaction(false); }
     // As in the built-in engine, only inserts, created tables, added columns
     // and row updates clear the last error: it stays through reads, deletes,
     // commit and rollback.
@@ -373,7 +381,7 @@ void ServerEngine::addColumn(const std::string& table, const ColumnDefinition& c
     if (change(sql, {}, table)) loadSchema();
 }
 
-void ServerEngine::insert(const std::string& table, const std::vector<NamedText>& values) {
+void ServerEngine::insertRecord(const std::string& table, const std::vector<NamedText>& values) {
     error_.clear();
     const ServerTable* t = find(table);
     if (!t) {
@@ -473,8 +481,9 @@ bool ServerEngine::pushed(const Condition* c, const ServerTable& t, std::vector<
     }
 }
 
-std::unique_ptr<RowCursor> ServerEngine::openTable(const std::string& table, const std::vector<std::string>& names,
-                                                   const Condition* condition) {
+std::unique_ptr<RowCursor> ServerEngine::openTableCursor(const std::string& table,
+                                                         const std::vector<std::string>& names,
+                                                         const Condition* condition) {
     const ServerTable* found = find(table);
     if (!found) return nullptr;
     ServerTable t = *found;
@@ -588,68 +597,7 @@ bool ServerTableCursor::updateRow(const std::vector<ColumnChange>& changes) {
     return true;
 }
 
-// ---- engine words ----
-
-ServerEngine& engineOf(void* db) { return *static_cast<ServerEngine*>(db); }
-std::string text(StringValue* s) { return std::string(strView(s)); }
-
-void engClose(void* db) { delete static_cast<ServerEngine*>(db); }
-ObjectInstance* engTableSchema(void* db) { return tableSchemaCursor(engineOf(db).tableNames()); }
-ObjectInstance* engFieldSchema(void* db, StringValue* table) {
-    const ServerTable* t = engineOf(db).find(text(table));
-    return t ? fieldSchemaCursor(t->schema) : nullptr;
-}
-void engCreateTable(void* db, StringValue* name, DBColumnDefinition* columns, const uint8_t* primaryKey,
-                    int32_t keyCount) {
-    std::vector<ColumnDefinition> defs;
-    for (DBColumnDefinition* d = columns; d; d = d->next) defs.push_back(definitionOf(d));
-    std::vector<uint8_t> key(primaryKey, primaryKey + (primaryKey && keyCount > 0 ? keyCount : 0));
-    engineOf(db).createTable(text(name), defs, key);
-}
-void engInsertRecord(void* db, StringValue* table, DBNamedValue* values) {
-    std::vector<NamedText> named;
-    for (DBNamedValue* v = values; v; v = v->next) named.emplace_back(text(v->name), text(v->value));
-    engineOf(db).insert(text(table), named);
-}
-ObjectInstance* engOpenTableCursor(void* db, StringValue* table, DBColumnName* columns, DBCondition* condition) {
-    std::vector<std::string> names;
-    for (DBColumnName* c = columns; c; c = c->next) names.push_back(text(c->name));
-    ConditionPtr cond = conditionOf(condition);
-    auto cursor = engineOf(db).openTable(text(table), names, cond.get());
-    return cursor ? wrapRowCursor(std::move(cursor), nullptr, false) : nullptr;
-}
-void engAddColumn(void* db, StringValue* table, DBColumnDefinition* column) {
-    if (column) engineOf(db).addColumn(text(table), definitionOf(column));
-}
-int32_t engLastErrorCode(void* db) { return engineOf(db).error().code; }
-StringValue* engLastErrorMessage(void* db) { return strFromView(engineOf(db).error().message); }
-void engCommit(void* db) { engineOf(db).endTransaction(true); }
-void engRollback(void* db) { engineOf(db).endTransaction(false); }
-
-void* const kEngineTable[kEngineWords] = {
-    reinterpret_cast<void*>(uintptr_t(kOperationTableFormat)),
-    nullptr,
-    reinterpret_cast<void*>(&engClose),
-    reinterpret_cast<void*>(&engTableSchema),
-    reinterpret_cast<void*>(&engFieldSchema),
-    nullptr,  // select: the runtime parses
-    nullptr,  // execute: the runtime parses
-    reinterpret_cast<void*>(&engCreateTable),
-    reinterpret_cast<void*>(&engInsertRecord),
-    reinterpret_cast<void*>(&engOpenTableCursor),
-    nullptr,  // update fields: cursors update their rows
-    reinterpret_cast<void*>(&engAddColumn),
-    nullptr,
-    reinterpret_cast<void*>(&engLastErrorCode),
-    reinterpret_cast<void*>(&engLastErrorMessage),
-    reinterpret_cast<void*>(&engCommit),
-    reinterpret_cast<void*>(&engRollback),
-    nullptr,  // property
-};
-
 }  // namespace
-
-OperationTable serverEngineTable() { return kEngineTable; }
 
 void* openServerEngine(const std::string& connection, std::string* message) {
     auto engine = std::make_unique<ServerEngine>();
@@ -658,7 +606,7 @@ void* openServerEngine(const std::string& connection, std::string* message) {
         *message = "[" + e.state + "] " + e.text;
         return nullptr;
     }
-    return engine.release();
+    return static_cast<TableEngine*>(engine.release());
 }
 
 }  // namespace rt::db

@@ -19,10 +19,7 @@
 
 namespace rt::db {
 
-// Engine words 2, 3, 4, 7, 8, 9, 11, 13, 14, 15, 16, as the built-in engine.
-OperationTable serverEngineTable();
-
-// A new engine handle connected with the ODBC connection string; null with
+// A new TableEngine handle (for serverEngineTable(), builtin_engine_ops.h) connected with the ODBC connection string; null with
 // *message set ("[SQLSTATE] text") when the server cannot be reached.
 void* openServerEngine(const std::string& connection, std::string* message);
 

@@ -5,6 +5,10 @@
 #   pg_server_start [PORT]   starts it (PG_PORT, PG_DIR set), false when PostgreSQL is missing
 #   pg_server_kill           ends it at once, as a crash would (connections see it go)
 #   pg_server_stop           stops it and removes its folder
+#   pg_server_for_test       in a test script: exit 77 (skipped) without the
+#                            "PostgreSQL ANSI" ODBC driver or a server, else
+#                            starts one on a free port and sets PG_CONNECTION
+#                            (ODBC, database rtdb); the script's EXIT trap stops it
 # It runs as the "postgres" user when started by root (initdb refuses root).
 
 pg_server_bin() {
@@ -41,4 +45,13 @@ pg_server_stop() {
     pg_server_as "'$PG_BIN/pg_ctl' -D '$PG_DIR/data' -m fast -w stop >/dev/null 2>&1"
     rm -rf "$PG_DIR"
     PG_DIR=
+}
+
+pg_server_for_test() {
+    grep -q '^\[PostgreSQL ANSI\]' /etc/odbcinst.ini 2>/dev/null ||
+        { echo "SKIPPED: ODBC driver PostgreSQL ANSI is not installed"; exit 77; }
+    local port
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    pg_server_start "$port" || { echo "SKIPPED: PostgreSQL could not be started"; exit 77; }
+    export PG_CONNECTION="DRIVER={PostgreSQL ANSI};Server=127.0.0.1;Port=$PG_PORT;Database=rtdb;Uid=rt;Pwd=rt"
 }

@@ -11,13 +11,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../../scripts/postgres-server.sh"
 work=$(mktemp -d /tmp/rt-sharing-server.XXXXXX)
 trap 'pg_server_stop; rm -rf "$work"' EXIT
-grep -q '^\[PostgreSQL ANSI\]' /etc/odbcinst.ini 2>/dev/null || { echo "SKIPPED: ODBC driver PostgreSQL ANSI is not installed"; exit 77; }
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-pg_server_start "$port" || { echo "SKIPPED: PostgreSQL could not be started"; exit 77; }
+pg_server_for_test
 : >"$work/databases"
 for name in together killed; do
     "$PG_BIN/psql" -h 127.0.0.1 -p "$PG_PORT" -U rt -d rtdb -q -c "create database $name" || exit 1
-    echo "$name.db = odbc:DRIVER={PostgreSQL ANSI};Server=127.0.0.1;Port=$port;Database=$name;Uid=rt;Pwd=rt" >>"$work/databases"
+    echo "$name.db = odbc:${PG_CONNECTION/Database=rtdb/Database=$name}" >>"$work/databases"
 done
 export RUNTIME_DATABASES="Z:$work/databases" DATABASE_SHARING_SERVER=1 DATABASE_SHARING_RUN_MS=${DATABASE_SHARING_RUN_MS:-4000}
 WINEDEBUG=-all wine "$tests" --gtest_filter='DatabaseSharing.WritersAndReaders*:DatabaseSharing.KilledWriters*' </dev/null

@@ -15,10 +15,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../../scripts/postgres-server.sh"
 work=$(mktemp -d /tmp/rt-mapping.XXXXXX)
 trap 'pg_server_stop; rm -rf "$work"' EXIT
-grep -q '^\[PostgreSQL ANSI\]' /etc/odbcinst.ini 2>/dev/null || { echo "SKIPPED: ODBC driver PostgreSQL ANSI is not installed"; exit 77; }
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-pg_server_start "$port" || { echo "SKIPPED: PostgreSQL could not be started"; exit 77; }
-connection="DRIVER={PostgreSQL ANSI};Server=127.0.0.1;Port=$port;Database=rtdb;Uid=rt;Pwd=rt"
+pg_server_for_test
+connection=$PG_CONNECTION
 export WINEDEBUG=-all
 unset RUNTIME_DATABASES
 
