@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "ratio_line.h"
 #include "loader/call_trace.h"
 #include "loader/entry_table.h"
 #include "loader/image_loader.h"
@@ -181,10 +182,6 @@ double abba(int rounds, const std::function<double()>& a, const std::function<do
     return median(ratios);
 }
 
-void ratioLine(const char* name, double value, const char* target) {
-    std::printf("RATIO %s %.3f %s\n", name, value, target);
-}
-
 }  // namespace
 
 int main() {
@@ -235,9 +232,9 @@ int main() {
     std::printf("ratio of an always-kept ring of the last calls (not done) / bound to the routines: %.3fx "
                 "(%.2f ns per pair against %.2f)\n",
                 ringRatio, ring * 1e9, base3 * 1e9);
-    ratioLine("call_trace.object_calls_off_vs_untraced", offRatio, "<=1.01");
-    ratioLine("call_trace.object_calls_on_vs_untraced", onRatio, "-");
-    ratioLine("call_trace.object_calls_ring_only_vs_untraced", ringRatio, "-");
+    bench::printRatio("call_trace.object_calls_off_vs_untraced", offRatio, "<=1.01");
+    bench::printRatio("call_trace.object_calls_on_vs_untraced", onRatio, "-");
+    bench::printRatio("call_trace.object_calls_ring_only_vs_untraced", ringRatio, "-");
 
     auto bindTime = [&largeImage](rt::EntryResolver resolver) {
         double seconds = 0;
@@ -260,8 +257,8 @@ int main() {
     std::printf("ratio trace off / bound to the routines (median of the turns): %.3fx (target: at most 1.01x); "
                 "trace on: %.3fx\n",
                 bindOffRatio, bindOnRatio);
-    ratioLine("call_trace.binding_off_vs_untraced", bindOffRatio, "<=1.01");
-    ratioLine("call_trace.binding_on_vs_untraced", bindOnRatio, "-");
+    bench::printRatio("call_trace.binding_off_vs_untraced", bindOffRatio, "<=1.01");
+    bench::printRatio("call_trace.binding_on_vs_untraced", bindOnRatio, "-");
 
     rt::unlockObject(object);
     rt::flushCallTrace();
