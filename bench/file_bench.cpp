@@ -6,16 +6,21 @@
 //  - 10 million 32-bit values written and read (BinaryStreamWriteLong and
 //    BinaryStreamReadLong, big-endian), vs one 4-byte WriteFile or ReadFile
 //    and a byte swap per value, and vs 64 KB WriteFile/ReadFile calls with a
-//    byte swap per value (the streams' buffers aim at twice that at most).
-// Also printed: the same baselines with 64 KB blocks, for scale.
+//    byte swap per value (the target: at most 1.2 times that). Printed
+//    beside them: a loop of empty calls, one per value, the least that a
+//    call per value costs whatever the stream does. The three take turns, 9
+//    runs each; the ratios are of the medians.
+// Also printed: the text baseline with 64 KB blocks, for scale.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench_clock.h"
+#include "ratio_line.h"
 #include "io/binary_stream.h"
 #include "io/folder_item.h"
 #include "io/folder_item_entry_points.h"
@@ -131,6 +136,21 @@ void streamLongs(const std::string& p, int count) {
     for (int i = 0; i < count; ++i) sink = BinaryStreamReadLong(s.get());
 }
 
+// Stands for an entry point that does nothing: the call and the loop around it.
+__attribute__((noinline)) void emptyCall(ObjectInstance* stream, int32_t value) {
+    asm volatile("" ::"r"(stream), "r"(value));
+}
+
+void emptyCalls(int count) {
+    for (int i = 0; i < count; ++i) emptyCall(nullptr, i);
+    for (int i = 0; i < count; ++i) emptyCall(nullptr, i);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main() {
@@ -148,15 +168,31 @@ int main() {
     double bulk = bench::bestOf(3, [&] { plainLineCopy(text, copy, 65536); });
     std::printf("50 MB text, line by line read and written back: %.2fs; vs ReadFile/WriteFile per block and line: %.2f"
                 " (64 KB blocks: %.2f)\n", streams, streams / plain, streams / bulk);
+    bench::printRatio("file.text_lines_vs_plain_lines", streams / plain, "<=2");
 
     const int count = 10000000;
-    // One call per value costs seconds a run: one run of it. The others take
-    // a tenth of a second, where a busy machine shows: the best of five.
-    double binary = bench::bestOf(5, [&] { streamLongs(longs, count); });
-    double plainBinary = bench::bestOf(1, [&] { plainLongs(longs, count); });
-    double blockedBinary = bench::bestOf(5, [&] { plainLongsBlocked(longs, count); });
-    std::printf("10M 32-bit values written and read: %.2fs; vs 4-byte WriteFile/ReadFile: %.3f (64 KB blocks: %.2f)\n",
-                binary, binary / plainBinary, binary / blockedBinary);
+    // The stream, the blocks and the empty calls take turns, each round in
+    // another order.
+    std::vector<double> binary, blockedBinary, callTimes;
+    for (int round = 0; round < 9; ++round) {
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((round + turn) % 3) {
+                case 0: binary.push_back(bench::timed([&] { streamLongs(longs, count); })); break;
+                case 1: blockedBinary.push_back(bench::timed([&] { plainLongsBlocked(longs, count); })); break;
+                default: callTimes.push_back(bench::timed([&] { emptyCalls(count); })); break;
+            }
+        }
+    }
+    // One call per value costs seconds a run: one run of it.
+    double plainBinary = bench::timed([&] { plainLongs(longs, count); });
+    double stream = median(binary), blocked = median(blockedBinary), calls = median(callTimes);
+    std::printf("10M 32-bit values written and read: %.3fs, 64 KB blocks %.3fs (medians of 9, taking turns; fastest"
+                " %.3f and %.3f); 2 x 10M empty calls alone %.3fs\n",
+                stream, blocked, *std::min_element(binary.begin(), binary.end()),
+                *std::min_element(blockedBinary.begin(), blockedBinary.end()), calls);
+    std::printf("  vs 4-byte WriteFile/ReadFile: %.3f; vs 64 KB blocks: %.2f (target: at most 1.2; the empty calls"
+                " alone would make it %.2f)\n", stream / plainBinary, stream / blocked, (blocked + calls) / blocked);
+    bench::printRatio("file.binary_stream_vs_64k_blocks", stream / blocked, "<=1.2");
 
     DeleteFileA(text.c_str());
     DeleteFileA(copy.c_str());

@@ -1,6 +1,7 @@
 #include "io/binary_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "io/builtin_instances.h"
@@ -13,28 +14,46 @@ BufferedFile* fileOf(ObjectInstance* stream) {
     return stream ? reinterpret_cast<StreamInstance*>(stream)->file : nullptr;
 }
 
-// The class is looked up once; after that a BinaryStream is known by a compare.
-ClassRecord* knownBinaryClass = nullptr;
+// The class of the last stream asked, with bit 0 set when it is a BinaryStream
+// (which has a byte order; other streams are always big-endian): a run of
+// values on one stream, whatever its class, costs one compare each. One word,
+// so that threads using streams of different classes never see a class with
+// another's answer.
+std::atomic<uintptr_t> lastClass{0};
 
 bool littleEndianSlow(ObjectInstance* stream) {
     static ClassRecord* binaryClass = builtInClassReady("BinaryStream");
-    knownBinaryClass = binaryClass;
-    return objectIsa(stream, binaryClass) && reinterpret_cast<BinaryStreamInstance*>(stream)->littleEndian != 0;
+    bool hasByteOrder = objectIsa(stream, binaryClass);
+    lastClass.store(reinterpret_cast<uintptr_t>(stream->cls) | (hasByteOrder ? 1 : 0), std::memory_order_relaxed);
+    return hasByteOrder && reinterpret_cast<BinaryStreamInstance*>(stream)->littleEndian != 0;
+}
+
+// 1 when the stream's values are little-endian, 0 when big-endian, -1 when
+// its class is not the one seen last (littleEndianSlow finds out).
+inline int knownLittleEndian(ObjectInstance* stream) {
+    const uintptr_t known = lastClass.load(std::memory_order_relaxed);
+    if ((known & ~uintptr_t(1)) != reinterpret_cast<uintptr_t>(stream->cls)) return -1;
+    return (known & 1) && reinterpret_cast<BinaryStreamInstance*>(stream)->littleEndian != 0;
 }
 
 inline bool littleEndian(ObjectInstance* stream) {
-    if (stream->cls == knownBinaryClass) return reinterpret_cast<BinaryStreamInstance*>(stream)->littleEndian != 0;
-    return littleEndianSlow(stream);
+    const int known = knownLittleEndian(stream);
+    return known >= 0 ? known : littleEndianSlow(stream);
+}
+
+template <typename Bits>
+inline Bits swapped(Bits v) {
+    if constexpr (sizeof(Bits) == 1) return v;
+    else if constexpr (sizeof(Bits) == 2) return __builtin_bswap16(v);
+    else if constexpr (sizeof(Bits) == 4) return __builtin_bswap32(v);
+    else return __builtin_bswap64(v);
 }
 
 // The host is little-endian: file order differs from it unless LittleEndian.
 template <typename Bits>
 Bits toFileOrder(ObjectInstance* stream, Bits v) {
     if constexpr (sizeof(Bits) == 1) return v;
-    else if (littleEndian(stream)) return v;
-    else if constexpr (sizeof(Bits) == 2) return __builtin_bswap16(v);
-    else if constexpr (sizeof(Bits) == 4) return __builtin_bswap32(v);
-    else return __builtin_bswap64(v);
+    else return littleEndian(stream) ? v : swapped(v);
 }
 
 template <int Size> struct BitsOf;
@@ -50,8 +69,7 @@ bool readNumber(ObjectInstance* stream, T* value) {
     using Bits = typename BitsOf<sizeof(T)>::type;
     BufferedFile* file = fileOf(stream);
     Bits bits;
-    uint32_t got = 0;
-    if (!file || !file->read(&bits, sizeof bits, &got) || got != sizeof bits) return false;
+    if (!file || !file->readAll(&bits, sizeof bits)) return false;
     bits = toFileOrder(stream, bits);
     std::memcpy(value, &bits, sizeof bits);
     return true;
@@ -66,6 +84,48 @@ bool writeNumber(ObjectInstance* stream, T value) {
     std::memcpy(&bits, &value, sizeof bits);
     bits = toFileOrder(stream, bits);
     return file->write(&bits, sizeof bits);
+}
+
+// The entry points for numbers. Their common case (a stream of the class seen
+// last, a value that the buffer holds or has room for) is a handful of
+// instructions; everything else goes the general way above, out of line and
+// reached by a jump, so that the common case saves no registers.
+template <typename T, typename Result>
+__attribute__((noinline)) Result readValueSlow(ObjectInstance* stream) {
+    T v{};
+    return readNumber(stream, &v) ? static_cast<Result>(v) : Result(0);
+}
+
+template <typename T, typename Result>
+inline Result readValue(ObjectInstance* stream) {
+    using Bits = typename BitsOf<sizeof(T)>::type;
+    BufferedFile* file = fileOf(stream);
+    if (!file) return Result(0);
+    const int little = knownLittleEndian(stream);
+    Bits bits;
+    if (little < 0 || !file->takeReadAhead(&bits, sizeof bits)) return readValueSlow<T, Result>(stream);
+    if (!little) bits = swapped(bits);
+    T v;
+    std::memcpy(&v, &bits, sizeof v);
+    return static_cast<Result>(v);
+}
+
+template <typename T>
+__attribute__((noinline)) void writeValueSlow(ObjectInstance* stream, T value) {
+    writeNumber(stream, value);
+}
+
+template <typename T>
+inline void writeValue(ObjectInstance* stream, T value) {
+    using Bits = typename BitsOf<sizeof(T)>::type;
+    BufferedFile* file = fileOf(stream);
+    if (!file) return;
+    const int little = knownLittleEndian(stream);
+    if (little < 0) return writeValueSlow(stream, value);
+    Bits bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (!little) bits = swapped(bits);
+    if (!file->holdBack(&bits, sizeof bits)) writeValueSlow(stream, value);
 }
 
 StringValue* toValue(const std::string& bytes) {
@@ -118,52 +178,20 @@ using namespace rt;
 
 extern "C" {
 
-int32_t BinaryStreamReadByte(ObjectInstance* stream) {
-    uint8_t v = 0;
-    return readNumber(stream, &v) ? v : 0;
-}
-
-int32_t BinaryStreamReadShort(ObjectInstance* stream) {
-    int16_t v = 0;
-    return readNumber(stream, &v) ? v : 0;
-}
-
-int32_t BinaryStreamReadLong(ObjectInstance* stream) {
-    int32_t v = 0;
-    return readNumber(stream, &v) ? v : 0;
-}
-
-double BinaryStreamReadFloat(ObjectInstance* stream) {
-    float v = 0;
-    return readNumber(stream, &v) ? v : 0.0;
-}
-
-double BinaryStreamReadDouble(ObjectInstance* stream) {
-    double v = 0;
-    return readNumber(stream, &v) ? v : 0.0;
-}
+int32_t BinaryStreamReadByte(ObjectInstance* stream) { return readValue<uint8_t, int32_t>(stream); }
+int32_t BinaryStreamReadShort(ObjectInstance* stream) { return readValue<int16_t, int32_t>(stream); }
+int32_t BinaryStreamReadLong(ObjectInstance* stream) { return readValue<int32_t, int32_t>(stream); }
+double BinaryStreamReadFloat(ObjectInstance* stream) { return readValue<float, double>(stream); }
+double BinaryStreamReadDouble(ObjectInstance* stream) { return readValue<double, double>(stream); }
 
 StringValue* BinaryStreamReadPString(ObjectInstance* stream) { return toValue(binaryReadPString(stream)); }
 StringValue* BinaryStreamRead(ObjectInstance* stream, int32_t count) { return toValue(binaryRead(stream, count)); }
 
-void BinaryStreamWriteByte(ObjectInstance* stream, int32_t value) {
-    uint8_t v = static_cast<uint8_t>(value);
-    writeNumber(stream, v);
-}
-
-void BinaryStreamWriteShort(ObjectInstance* stream, int32_t value) {
-    uint16_t v = static_cast<uint16_t>(value);
-    writeNumber(stream, v);
-}
-
-void BinaryStreamWriteLong(ObjectInstance* stream, int32_t value) { writeNumber(stream, value); }
-
-void BinaryStreamWriteFloat(ObjectInstance* stream, double value) {
-    float v = static_cast<float>(value);
-    writeNumber(stream, v);
-}
-
-void BinaryStreamWriteDouble(ObjectInstance* stream, double value) { writeNumber(stream, value); }
+void BinaryStreamWriteByte(ObjectInstance* stream, int32_t value) { writeValue(stream, static_cast<uint8_t>(value)); }
+void BinaryStreamWriteShort(ObjectInstance* stream, int32_t value) { writeValue(stream, static_cast<uint16_t>(value)); }
+void BinaryStreamWriteLong(ObjectInstance* stream, int32_t value) { writeValue(stream, value); }
+void BinaryStreamWriteFloat(ObjectInstance* stream, double value) { writeValue(stream, static_cast<float>(value)); }
+void BinaryStreamWriteDouble(ObjectInstance* stream, double value) { writeValue(stream, value); }
 void BinaryStreamWritePString(ObjectInstance* stream, StringValue* text) { binaryWritePString(stream, strView(text)); }
 void BinaryStreamWrite(ObjectInstance* stream, StringValue* bytes) { binaryWrite(stream, strView(bytes)); }
 

@@ -33,26 +33,35 @@ public:
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
 
-    // The FileObject operations, with the same results. Reads and writes that
-    // fit in the buffer are a copy, made inline. Counts stay below 2^31.
+    // Bytes already read ahead: copied out, true. Otherwise nothing is done
+    // and false. Likewise room in the buffer of held-back bytes. A count of 0
+    // is never taken here. These are the inline part of read and write.
+    bool takeReadAhead(void* buffer, uint32_t count) {
+        if (count - 1 >= readCount_ - cursor_) return false;  // room is 0 unless reading
+        std::memcpy(buffer, buffer_.get() + cursor_, count);
+        cursor_ += count;
+        return true;
+    }
+    bool holdBack(const void* buffer, uint32_t count) {
+        if (count - 1 >= writeEnd_ - held_) return false;
+        std::memcpy(buffer_.get() + held_, buffer, count);
+        held_ += count;
+        return true;
+    }
+
+    // The FileObject operations, with the same results. Counts stay below 2^31.
     bool read(void* buffer, uint32_t count, uint32_t* countRead) {
-        // Room is 0 unless reading; a count of 0 takes the slow way.
-        if (count - 1 < readCount_ - cursor_) {
-            std::memcpy(buffer, buffer_.get() + cursor_, count);
-            cursor_ += count;
-            *countRead = count;
-            return true;
-        }
-        return readSlow(buffer, count, countRead);
+        if (!takeReadAhead(buffer, count)) return readSlow(buffer, count, countRead);
+        *countRead = count;
+        return true;
     }
-    bool write(const void* buffer, uint32_t count) {
-        if (count - 1 < writeEnd_ - held_) {
-            std::memcpy(buffer_.get() + held_, buffer, count);
-            held_ += count;
-            return true;
-        }
-        return writeSlow(buffer, count);
+    // Reads exactly count bytes; false when fewer came (then the buffer holds
+    // whatever did). The way values of a fixed size are read.
+    bool readAll(void* buffer, uint32_t count) {
+        uint32_t got = 0;
+        return takeReadAhead(buffer, count) || (readSlow(buffer, count, &got) && got == count);
     }
+    bool write(const void* buffer, uint32_t count) { return holdBack(buffer, count) || writeSlow(buffer, count); }
     bool seek(uint32_t position);
     int64_t position();
     int64_t length();  // -1 on failure

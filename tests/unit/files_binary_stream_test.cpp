@@ -136,10 +136,17 @@ TEST_F(FilesTest, CountedReadsLengthAndPosition) {
 }
 
 TEST_F(FilesTest, BinaryOperationsAcceptTextStreams) {
+    // Taking turns with a little-endian BinaryStream: each stream keeps its own order.
+    rt::ObjRef little = obj(FolderItemCreateBinaryFile(item("l.bin").get(), nullptr));
+    setLittleEndian(little.get(), true);
     rt::ObjRef out = obj(FolderItemCreateTextFile(item("t.bin").get()));
+    BinaryStreamWriteShort(little.get(), 0x4142);
     BinaryStreamWriteLong(out.get(), 0x41424344);  // big-endian: no byte order to choose
+    BinaryStreamWriteShort(little.get(), 0x4344);
     EXPECT_EQ(BinaryStreamGetLength(out.get(), 0), 4);
     out = rt::ObjRef();
+    little = rt::ObjRef();
+    EXPECT_EQ(readBytes(path("l.bin")), "BADC");
     rt::ObjRef in = obj(FolderItemOpenTextFile(item("t.bin").get()));
     EXPECT_EQ(BinaryStreamReadShort(in.get()), 0x4142);
     EXPECT_EQ(readBytes(path("t.bin")), "ABCD");
