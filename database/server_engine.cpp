@@ -229,6 +229,11 @@ private:
             if (foldedCompare(t.schema.name, name) == 0) return &t;
         return nullptr;
     }
+    // Whether a row holds the key of the values to insert with text keys
+    // compared as the built-in engine compares them (a-z folded); true with
+    // the error set when the server cannot tell.
+    bool foldedKeyTaken(const ServerTable& t, const std::vector<const ColumnSchema*>& targets,
+                        const std::vector<ServerParameter>& values);
     // The WHERE text for the part of a condition the server decides exactly
     // like the runtime, or "" for every row; false for an unknown column.
     bool pushed(const Condition* c, const ServerTable& t, std::vector<ServerParameter>& parameters, std::string& out);
@@ -405,9 +410,39 @@ void ServerEngine::insertRecord(const std::string& table, const std::vector<Name
         names += (i ? ", " : "") + quoted(t->serverColumns[targets[i]->index]);
         marks += (i ? ", " : "") + placeholder(targets[i]->type);
     }
+    if (foldedKeyTaken(*t, targets, parameters)) {
+        if (!error_.code) error_.set(kErrUnknownTable, "Insert failed: primary key violation");
+        return;
+    }
     std::string sql = "INSERT INTO " + quoted(t->schema.name) +
                       (values.empty() ? std::string(" DEFAULT VALUES") : " (" + names + ") VALUES (" + marks + ")");
     change(sql, parameters, table);
+}
+
+bool ServerEngine::foldedKeyTaken(const ServerTable& t, const std::vector<const ColumnSchema*>& targets,
+                                  const std::vector<ServerParameter>& values) {
+    bool textKey = false;
+    for (uint8_t k : t.schema.keyColumns) textKey = textKey || t.schema.columnByIndex(k)->type == kTypeVarChar;
+    if (!textKey) return false;  // the server's own key check is the same
+    std::string where;
+    std::vector<ServerParameter> keyValues;
+    for (uint8_t k : t.schema.keyColumns) {
+        const ColumnSchema* c = t.schema.columnByIndex(k);
+        const std::string name = quoted(t.serverColumns[k]);
+        auto at = std::find(targets.begin(), targets.end(), c);
+        where += where.empty() ? "" : " AND ";
+        if (at == targets.end()) {
+            where += name + " IS NULL";
+            continue;
+        }
+        keyValues.push_back(values[size_t(at - targets.begin())]);
+        if (c->type == kTypeVarChar) where += "upper(" + name + " COLLATE \"C\") = upper(CAST(? AS text) COLLATE \"C\")";
+        else where += name + " = " + placeholder(c->type);
+    }
+    auto rows = connection_.query("SELECT 1 FROM " + quoted(t.schema.name) + " WHERE " + where, keyValues, {kTypeInteger});
+    int got = rows ? rows->next() : -1;
+    if (got < 0) failFromServer(t.schema.name);
+    return got != 0;
 }
 
 bool ServerEngine::pushed(const Condition* c, const ServerTable& t, std::vector<ServerParameter>& parameters,

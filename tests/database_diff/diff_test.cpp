@@ -140,7 +140,7 @@ std::string serverConnection() {
 void dropServerTables() {
     rt::db::ServerConnection c;
     ASSERT_TRUE(c.connect(serverConnection())) << c.error().text;
-    ASSERT_TRUE(c.execute("DROP TABLE IF EXISTS emp, dept, proj, kept")) << c.error().text;
+    ASSERT_TRUE(c.execute("DROP TABLE IF EXISTS emp, dept, proj, kept, codes")) << c.error().text;
     ASSERT_TRUE(c.endTransaction(true));
 }
 
@@ -566,7 +566,9 @@ TEST(ServedDatabase, KeepsDataReportsLikeTheFileAndEditsRows) {
     DeleteFileA(file.c_str());
     const char* const setup[] = {"create table kept (id integer, name varchar, day date, primary key (id))",
                                  "insert into kept (id, name, day) values (1, 'one', '2020-1-2')",
-                                 "insert into kept (id, name, day) values (2, 'two', '2021-3-4')", "commit"};
+                                 "insert into kept (id, name, day) values (2, 'two', '2021-3-4')",
+                                 "create table codes (code varchar, n integer, primary key (code, n))",
+                                 "insert into codes (code, n) values ('ops', 1)", "commit"};
     {
         Ours created(path);
         for (const char* sql : setup) ASSERT_EQ(created.exec(sql), 0) << sql << ": " << created.error();
@@ -588,6 +590,8 @@ TEST(ServedDatabase, KeepsDataReportsLikeTheFileAndEditsRows) {
         {"update kept set nam = 'x'", 208},
         {"create table t (a integer", 200},
         {"alter table nothing add b integer", 2003},
+        {"insert into codes (code, n) values ('OPS', 1)", 2003},  // text keys compare with a-z folded
+        {"insert into codes (code, n) values ('OPS', 2)", 0},
         {"insert into kept (id, name) values (3, 'three')", 0},
     };
     for (const auto& [sql, code] : cases) {
