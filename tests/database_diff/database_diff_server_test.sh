@@ -16,6 +16,7 @@ cat >"$work/databases" <<MAP
 # The differential test's served database.
 served.db = odbc:$connection
 served.db odbc:$connection
+unreachable.db = odbc:${connection/Port=$PG_PORT/Port=1}
 MAP
 export RUNTIME_DATABASES="Z:$work/databases" DATABASE_DIFF_SERVER="$connection"
 WINEDEBUG=-all wine "$tests" --gtest_filter='DatabaseDiff.*:ServedDatabase.*' </dev/null 2>"$work/stderr"

@@ -574,6 +574,12 @@ TEST(ServedDatabase, KeepsDataReportsLikeTheFileAndEditsRows) {
         for (const char* sql : setup) ASSERT_EQ(created.exec(sql), 0) << sql << ": " << created.error();
     }
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "a mapped database makes no file";
+    {
+        // A server that cannot be reached: the file's error 100, with the driver's SQLSTATE and text.
+        Ours unreachable(tempPath("unreachable.db"));
+        EXPECT_EQ(unreachable.code(), 100);
+        EXPECT_EQ(unreachable.error().rfind("Unable to create database: [08001] ", 0), 0u) << unreachable.error();
+    }
     Ours served(path);  // created again: the server's rows stay
     Ours ours(file);
     for (const char* sql : setup) ASSERT_EQ(ours.exec(sql), 0) << sql;

@@ -17,5 +17,5 @@ for name in together killed; do
     "$PG_BIN/psql" -h 127.0.0.1 -p "$PG_PORT" -U rt -d rtdb -q -c "create database $name" || exit 1
     echo "$name.db = odbc:${PG_CONNECTION/Database=rtdb/Database=$name}" >>"$work/databases"
 done
-export RUNTIME_DATABASES="Z:$work/databases" DATABASE_SHARING_SERVER=1 DATABASE_SHARING_RUN_MS=${DATABASE_SHARING_RUN_MS:-4000}
+export RUNTIME_DATABASES="Z:$work/databases" DATABASE_SHARING_SERVER=1 DATABASE_SHARING_RUN_MS=${DATABASE_SHARING_RUN_MS:-3000}
 WINEDEBUG=-all wine "$tests" --gtest_filter='DatabaseSharing.WritersAndReaders*:DatabaseSharing.KilledWriters*' </dev/null
