@@ -7,8 +7,14 @@ namespace rt::db {
 
 namespace {
 constexpr size_t kMaxDepth = 48;  // far above any real tree; guards against cycles in a damaged file
+// An over-full leaf spreads over this many neighbours on each side; the group
+// takes one page more when its pages would be left with less free room than
+// kSpreadReserve each (so that the next inserts do not spread again at once).
+constexpr size_t kSpreadReach = 2;
+constexpr uint32_t kSpreadReserve = kEntryArea / 32;
 
 uint32_t entryLength(const CachedPage* p, uint32_t offset) { return getU16(p->area() + offset); }
+
 }  // namespace
 
 Bytes makeSeparator(const Bytes& key, uint32_t childCount, uint32_t child) {
@@ -459,6 +465,13 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     }
     old->entriesChanged();
 
+    if (old->kind() != kInteriorPage && P < U && path.size() > 1) {
+        switch (spreadOverSiblings(path, e)) {
+        case Spread::Done: return true;
+        case Spread::Failed: return false;
+        case Spread::NotDone: break;
+        }
+    }
     // Split at the insertion point; first the page needs a parent.
     if (path.size() == 1) {
         CachedPage* top = store_.allocate(kInteriorPage);
@@ -544,6 +557,145 @@ bool BTreeCursor::insertEntry(std::vector<Position>& path, const Bytes& e) {
     sepPath.push_back({lone->number, 0});
     path = sepPath;
     return true;
+}
+
+BTreeCursor::Spread BTreeCursor::spreadOverSiblings(std::vector<Position>& path, const Bytes& e) {
+    // The group: this leaf and up to kSpreadReach siblings on each side under
+    // the same parent. Its entries, with the new one in place, are dealt out
+    // evenly over its pages (one more when they would be left too full), and
+    // the separators of all but the first page are made anew from their first
+    // keys. Entries keep their states and stamps, so a rollback works on them
+    // wherever they went; the first page keeps its first entry (or gains a
+    // smaller key that led to it), so its separator stays right.
+    const size_t level = path.size() - 1;
+    const Position up = path[level - 1];
+    CachedPage* parent = pageAny(up.page, parentOf(path, level - 1));
+    if (!parent) return Spread::Failed;
+    PagePin parentPin(parent);
+    const uint8_t* pa = parent->area();
+    const uint32_t parentUsed = parent->used();
+    std::vector<uint32_t> seps;
+    size_t mine = 0;
+    for (uint32_t at = 0; at < parentUsed; at += getU16(pa + at)) {
+        if (at == up.offset) mine = seps.size();
+        seps.push_back(at);
+    }
+    if (seps.size() < 2 || seps[mine] != up.offset) return Spread::NotDone;
+    size_t first = mine > kSpreadReach ? mine - kSpreadReach : 0;
+    size_t last = std::min(seps.size() - 1, mine + kSpreadReach);
+
+    std::vector<CachedPage*> pages;
+    std::vector<PagePin> pins;
+    for (size_t i = first; i <= last; ++i) {
+        const Position link{up.page, seps[i]};
+        CachedPage* p = page(getU32(pa + seps[i] + 8), true, &link);
+        if (!p) return Spread::Failed;
+        pins.emplace_back(p);
+        pages.push_back(p);
+    }
+    // A next neighbour with a quarter of a page free takes the overflow alone:
+    // two pages copied instead of the whole group.
+    for (size_t side : {mine + 1, mine - 1}) {
+        if (side < first || side > last || pages[side - first]->used() > kEntryArea * 3 / 4) continue;
+        pages = {pages[std::min(side, mine) - first], pages[std::max(side, mine) - first]};
+        first = std::min(side, mine);
+        last = first + 1;
+        break;
+    }
+    // Buffers kept from one spread to the next: no allocation per spread.
+    static thread_local Bytes all;
+    static thread_local std::vector<uint32_t> starts;  // entry offsets in the group, then its end
+    all.clear();
+    starts.clear();
+    uint32_t newAt = 0;
+    for (size_t i = first; i <= last; ++i) {
+        const CachedPage* p = pages[i - first];
+        const char* bytes = reinterpret_cast<const char*>(p->area());
+        if (i == mine) {
+            const uint32_t P = path[level].offset;
+            all.append(bytes, P);
+            newAt = uint32_t(all.size());
+            all += e;
+            all.append(bytes + P, p->used() - P);
+        } else {
+            all.append(bytes, p->used());
+        }
+    }
+    uint8_t* raw = reinterpret_cast<uint8_t*>(all.data());
+    for (uint32_t at = 0; at < all.size(); at += getU16(raw + at)) {
+        if (getU16(raw + at) == 0) return Spread::NotDone;
+        starts.push_back(at);
+    }
+    starts.push_back(uint32_t(all.size()));
+
+    // Cuts at the entry boundaries nearest to equal shares.
+    const size_t w = pages.size();
+    const uint64_t total = all.size();
+    std::vector<size_t> cuts;  // indexes into starts; the first is 0, the last the end
+    auto deal = [&](size_t m) {
+        cuts.assign(1, 0);
+        for (size_t k = 1; k < m; ++k) {
+            const uint64_t target = total * k / m;
+            size_t b = size_t(std::upper_bound(starts.begin(), starts.end(), uint32_t(target)) - starts.begin());
+            if (b > 0 && target - starts[b - 1] < starts[b < starts.size() ? b : b - 1] - target) --b;
+            b = std::max(b, cuts.back() + 1);
+            if (b >= starts.size() - 1) return false;
+            cuts.push_back(b);
+        }
+        cuts.push_back(starts.size() - 1);
+        for (size_t k = 0; k + 1 < cuts.size(); ++k)
+            if (starts[cuts[k + 1]] - starts[cuts[k]] > kEntryArea) return false;
+        return true;
+    };
+    const bool same = total + w * kSpreadReserve <= w * kEntryArea && deal(w);
+    if (!same && !deal(w + 1)) return Spread::NotDone;
+    const size_t m = cuts.size() - 1;
+
+    // The parent's separators for the group, made anew; they must fit.
+    Bytes rebuilt(reinterpret_cast<const char*>(pa), seps[first] + getU16(pa + seps[first]));
+    std::vector<uint32_t> sepAt(m, seps[first]);
+    Bytes key;
+    for (size_t k = 1; k < m; ++k) {
+        const uint32_t from = starts[cuts[k]];
+        if (!leafKey(raw + from, getU16(raw + from), key)) return Spread::Failed;
+        sepAt[k] = uint32_t(rebuilt.size());
+        rebuilt += makeSeparator(key, uint32_t(cuts[k + 1] - cuts[k]), k < w ? pages[k]->number : 0);
+    }
+    const uint32_t after = seps[last] + getU16(pa + seps[last]);
+    rebuilt.append(reinterpret_cast<const char*>(pa) + after, parentUsed - after);
+    if (rebuilt.size() > kEntryArea) return Spread::NotDone;
+
+    if (!store_.markChanged(parent)) return Spread::Failed;
+    for (CachedPage* p : pages)
+        if (!store_.markChanged(p)) return Spread::Failed;
+    if (m > w) {
+        CachedPage* added = store_.allocate(pages.front()->kind());
+        if (!added) return Spread::Failed;
+        pins.emplace_back(added);
+        pages.push_back(added);
+        putU32(reinterpret_cast<uint8_t*>(rebuilt.data()) + sepAt[m - 1] + 8, added->number);
+    }
+    store_.stamp(raw + newAt, kLive);
+    for (size_t k = 0; k < m; ++k) {
+        const uint32_t from = starts[cuts[k]], bytes = starts[cuts[k + 1]] - from;
+        uint8_t* area = pages[k]->area();
+        std::memcpy(area, raw + from, bytes);
+        std::memset(area + bytes, 0, kEntryArea - bytes);
+        pages[k]->setUsed(bytes);
+        pages[k]->entriesChanged();
+    }
+    uint8_t* parentArea = parent->area();
+    for (size_t k = 1; k < m; ++k) store_.stamp(reinterpret_cast<uint8_t*>(rebuilt.data()) + sepAt[k], kLive);
+    std::memcpy(parentArea, rebuilt.data(), rebuilt.size());
+    std::memset(parentArea + rebuilt.size(), 0, kEntryArea - rebuilt.size());
+    parent->setUsed(uint32_t(rebuilt.size()));
+
+    // The cursor follows the new entry.
+    size_t k = 0;
+    while (starts[cuts[k + 1]] <= newAt) ++k;
+    path[level - 1].offset = sepAt[k];
+    path[level] = {pages[k]->number, newAt - starts[cuts[k]]};
+    return Spread::Done;
 }
 
 void BTreeCursor::indexLiveEntries(CachedPage* p) {

@@ -4,8 +4,10 @@
 // leaves hold catalog entries or records. A cursor is the stack of positions
 // (page, byte offset in the entry area) from the root to a leaf; leaves have no
 // sibling links, so stepping past a leaf climbs to the parent and descends to
-// the leftmost leaf of the next child. Inserts split at the insertion point, so
-// rows added in key order fill pages completely. Deleting marks an entry 'D';
+// the leftmost leaf of the next child. A leaf that overflows at its end splits
+// there, so rows added in key order fill pages completely; one that overflows
+// in the middle first spreads its entries over its neighbours, so keys that
+// arrive in any order still leave pages nearly full. Deleting marks an entry 'D';
 // the page store drops it when the page is next loaded in a later transaction.
 // A new entry goes before deleted entries that sort after it, so every entry
 // of a page, live or deleted, is in key order and a rollback keeps it so.
@@ -120,6 +122,11 @@ private:
     bool descendLeftmost(uint32_t pageNumber);
     bool settle();
     bool insertEntry(std::vector<Position>& path, const Bytes& e);
+    // An over-full leaf shares its entries with its neighbours under the same
+    // parent (a page added only when they cannot hold them all). NotDone
+    // leaves everything as it was, for a split at the insertion point.
+    enum class Spread { Done, NotDone, Failed };
+    Spread spreadOverSiblings(std::vector<Position>& path, const Bytes& e);
     bool rebaseOnRoot(std::vector<Position>& path);
     bool separatorKey(CachedPage* p, Bytes& key);
     bool fail() { failed_ = true; state_ = State::AtEnd; leafPin_.release(); return false; }

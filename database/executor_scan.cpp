@@ -1,6 +1,7 @@
 #include "database/executor_scan.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "database/text_values.h"
 #include "object/string_value.h"
@@ -92,6 +93,48 @@ bool compareBound(const Value& v, const BoundCondition& c) {
             return ordered(c.op, three(v.real, c.literalNumber));
     }
     return compareValue(v, c.op, c.literal);
+}
+// The usual filter, a number column against a number, straight from the
+// stored bytes: no value is built. False when the field needs the general
+// comparison (another type, or another operator).
+bool compareStored(const uint8_t* e, uint32_t length, const BoundCondition& c, bool* result) {
+    if (c.op < kOpEqual || c.op > kOpNotEqual) return false;
+    const uint8_t columnType = c.column->type;
+    const bool integerColumn = columnType == kTypeSmallInt || columnType == kTypeInteger;
+    const bool realColumn = columnType == kTypeFloat || columnType == kTypeDouble;
+    if (!integerColumn && !realColumn) return false;
+    uint8_t type;
+    const uint8_t* p;
+    if (!findField(e, length, c.column->index, &type, &p)) {
+        *result = false;
+        return true;
+    }
+    switch (type) {
+    case kTypeNull: *result = false; return true;  // NULL compares false
+    case kTypeSmallInt:
+    case kTypeInteger:
+        if (!integerColumn) return false;
+        *result = ordered(c.op, three(type == kTypeInteger ? int32_t(getU32(p)) : int32_t(int16_t(getU16(p))),
+                                      c.literalInteger));
+        return true;
+    case kTypeDouble: {
+        if (!realColumn) return false;
+        const uint64_t bits = uint64_t(getU32(p)) << 32 | getU32(p + 4);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        *result = ordered(c.op, three(d, c.literalNumber));
+        return true;
+    }
+    case kTypeFloat: {
+        if (!realColumn) return false;
+        const uint32_t bits = getU32(p);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        *result = ordered(c.op, three(double(f), c.literalNumber));
+        return true;
+    }
+    default: return false;
+    }
 }
 }  // namespace
 
@@ -218,8 +261,11 @@ bool TableCursor::evaluate(const BoundCondition* c) {
     if (c->op == kOpNever) return false;
     uint32_t length;
     const uint8_t* e = tree_->entry(&length);
+    if (!e) return false;
+    bool result;
+    if (compareStored(e, length, *c, &result)) return result;
     Value v;
-    if (!e || !readColumn(e, length, c->column->index, v)) return false;
+    if (!readColumn(e, length, c->column->index, v)) return false;
     return compareBound(v, *c);
 }
 

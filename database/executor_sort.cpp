@@ -89,14 +89,30 @@ void SortCursor::sortList() {
         const int c = order_.compare(a, rows + a.offset, b, rows + b.offset);
         return c ? c < 0 : a.offset > b.offset;
     };
+    // When the words decide (every entry exact, no column after the second),
+    // the same order comes from the words alone, without the row.
     std::vector<SortEntry>& entries = memory_->entries;
+    bool exact = order_.wordsDecide();
+    for (size_t i = 0; exact && i < entries.size(); ++i)
+        exact = !((entries[i].tag[0] | entries[i].tag[1]) & SortOrder::kInexact);
+    auto byWords = [](const SortEntry& a, const SortEntry& b) {
+        if (a.tag[0] != b.tag[0]) return a.tag[0] < b.tag[0];
+        if (a.word[0] != b.word[0]) return a.word[0] < b.word[0];
+        if (a.tag[1] != b.tag[1]) return a.tag[1] < b.tag[1];
+        if (a.word[1] != b.word[1]) return a.word[1] < b.word[1];
+        return a.offset > b.offset;
+    };
+    auto sortRange = [&](auto from, auto to) {
+        if (exact) std::sort(from, to, byWords);
+        else std::sort(from, to, before);
+    };
     if (!dealIntoBuckets(entries, memory_->scratch, memory_->buckets, SortOrder::kRankMask)) {
-        std::sort(entries.begin(), entries.end(), before);
+        sortRange(entries.begin(), entries.end());
         return;
     }
     uint32_t start = 0;
     for (uint32_t end : memory_->buckets.ends) {
-        std::sort(entries.begin() + start, entries.begin() + end, before);
+        sortRange(entries.begin() + start, entries.begin() + end);
         start = end;
     }
 }
@@ -254,11 +270,29 @@ void SortCursor::finish() {
     merging_ = refillDue_ = false;
 }
 
+namespace {
+constexpr size_t kPrefetchDistance = 8;
+
+inline void prefetch(const char* at) {
+#if defined(__i386__) || defined(__x86_64__)
+    // Spelled out, as the compiler drops its prefetch built-in for the plain i686 target.
+    __asm__ volatile("prefetcht0 %0" : : "m"(*at));
+#else
+    __builtin_prefetch(at);
+#endif
+}
+}  // namespace
+
 bool SortCursor::next() {
     current_ = nullptr;
     if (!memory_) return false;
     if (!merging_) {
-        if (position_ < memory_->entries.size()) current_ = memory_->rows.data() + memory_->entries[position_++].offset;
+        const auto& entries = memory_->entries;
+        if (position_ < entries.size()) current_ = memory_->rows.data() + entries[position_++].offset;
+        // Sorted rows lie scattered over the buffer, each a likely cache miss
+        // when it is read: the row a few places on is asked for now.
+        if (position_ + kPrefetchDistance < entries.size())
+            prefetch(memory_->rows.data() + entries[position_ + kPrefetchDistance].offset);
     } else if (!failed_) {
         // The previous row stayed in its source until now: move that source on.
         if (refillDue_) {

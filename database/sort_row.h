@@ -89,6 +89,8 @@ public:
     SortOrder(std::vector<SortColumn> chain, int columns) : chain_(std::move(chain)), columns_(columns) {}
 
     int columns() const { return columns_; }
+    // Whether the two words of entries that are all exact decide every comparison.
+    bool wordsDecide() const { return chain_.size() <= 2; }
     SortEntry entryOf(const char* row, uint32_t offset) const;
     // Three-way comparison of two rows with their entries.
     int compare(const SortEntry& a, const char* rowA, const SortEntry& b, const char* rowB) const {

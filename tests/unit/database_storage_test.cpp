@@ -1,5 +1,6 @@
 #include "database_test_support.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -116,6 +117,82 @@ TEST(DatabaseStorage, ManyRowsSplitPagesAndScanInKeyOrder) {
     check(again);
     EXPECT_EQ(dbtest::rows(again, "select k from t where k >= 1498 and k < 1501"),
               (std::vector<std::string>{"1498", "1499", "1500"}));
+}
+
+// Keys that arrive in any order still leave the leaves nearly full (an
+// over-full leaf shares its entries with its neighbours before a page is
+// added), and the tree stays sound: every row found in key order, duplicates
+// refused, a rolled-back batch gone, the reopened file checked. Long keys make
+// few separators per interior page, so parents fill and split too.
+TEST(DatabaseStorage, KeysInAnyOrderLeaveLeavesNearlyFull) {
+    struct Case {
+        const char* name;
+        const char* create;
+        int rows;
+        int step;            // keys visited as (i * step) % rows
+        size_t keyPad;       // a text key about this long (0: an integer key)
+        double leastFill;    // of the table's leaves, bytes held against their room
+    };
+    const Case cases[] = {
+        {"integer keys, scattered", "create table t (k integer, pad varchar, primary key (k))", 3000, 1637, 0, 0.85},
+        {"integer keys, ascending", "create table t (k integer, pad varchar, primary key (k))", 3000, 1, 0, 0.95},
+        {"text keys, scattered", "create table t (k varchar, pad varchar, primary key (k))", 3000, 1637, 7, 0.85},
+        {"long text keys, scattered", "create table t (k varchar, pad varchar, primary key (k))", 400, 157, 900, 0.70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dbtest::freshPath("fill.db");
+        auto keyOf = [&](int i) {
+            const int k = int((long long)i * c.step % c.rows);
+            if (!c.keyPad) return std::to_string(k);
+            return "'" + std::string(k % 7 * (c.keyPad / 7), 'k') + std::to_string(k) + std::string(c.keyPad / 3, 'z') + "'";
+        };
+        std::vector<std::string> expected;
+        {
+            DatabaseEngine db;
+            ASSERT_TRUE(db.create(path));
+            ASSERT_FALSE(db.execute(c.create));
+            auto insert = [&](int i, const char* pad) {
+                return db.execute("insert into t (k, pad) values (" + keyOf(i) + ", '" + pad + "')");
+            };
+            for (int i = 0; i < c.rows; ++i) ASSERT_FALSE(insert(i, "forty bytes of padding after every key.."));
+            ASSERT_TRUE(db.commit());
+            for (int i = 0; i < c.rows; i += c.rows / 7) {
+                insert(i, "again");
+                EXPECT_EQ(db.lastErrorCode(), 2003) << i;
+            }
+            // A batch landing everywhere, rolled back.
+            for (int i = 0; i < c.rows; i += 3)
+                ASSERT_FALSE(db.execute("insert into t (k, pad) values (" +
+                                        (c.keyPad ? "'" + std::to_string(i) + "x'" : std::to_string(c.rows + i)) + ", 'gone')"));
+            ASSERT_TRUE(db.rollback());
+            std::string why;
+            ASSERT_TRUE(checkIntegrity(db, &why)) << why;
+            for (const auto& line : dbtest::rows(db, "select k from t")) expected.push_back(line);
+        }
+        ASSERT_EQ(expected.size(), size_t(c.rows));
+        EXPECT_TRUE(std::is_sorted(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+            return c.keyPad ? a < b : std::stoi(a) < std::stoi(b);
+        }));
+        DatabaseEngine again;
+        ASSERT_TRUE(again.open(path));
+        EXPECT_EQ(dbtest::rows(again, "select k from t"), expected);
+        std::string why;
+        EXPECT_TRUE(checkIntegrity(again, &why)) << why;
+        again.close();
+        // Bytes held by the table's leaves (pages past the system tables'
+        // roots), the rolled-back entries included where they reached the file.
+        const std::vector<uint8_t> file = dbtest::readAll(path);
+        uint64_t used = 0, leaves = 0;
+        for (size_t at = kHeaderSize + 4 * kPageSize; at + kPageSize <= file.size(); at += kPageSize) {
+            const uint8_t* page = file.data() + at;
+            if (getU32(page + kPgKind) != kTableLeafPage) continue;
+            ++leaves;
+            used += getU16(page + kPgUsed);
+        }
+        ASSERT_GT(leaves, 0u);
+        EXPECT_GE(double(used) / double(leaves * kEntryArea), c.leastFill) << leaves << " leaves";
+    }
 }
 
 TEST(DatabaseStorage, RollbackUndoesInsertsAndDeletesAndCommitKeepsThem) {
