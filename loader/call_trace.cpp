@@ -173,6 +173,22 @@ void NTAPI flushAtProcessExit(PVOID, DWORD reason, PVOID) {
     if (reason == DLL_PROCESS_DETACH) flushCallTrace();
 }
 void flushAtExit() { flushCallTrace(); }
+
+// Writes what is buffered every kFlushPeriodMs, so that a trace of an
+// application that hangs or is killed ends with its last calls. A call
+// still waiting for its result after a whole period is written without it.
+constexpr DWORD kFlushPeriodMs = 200;
+DWORD WINAPI flushPeriodically(void*) {
+    uint32_t pendingBefore = 0;
+    for (;;) {
+        Sleep(kFlushPeriodMs);
+        EnterCriticalSection(&lock);
+        if (pending.sequence && pending.sequence == pendingBefore) writePendingWithoutResult();
+        pendingBefore = pending.sequence;
+        writeBuffered();
+        LeaveCriticalSection(&lock);
+    }
+}
 void flushAtExitCleanup(void*) { flushCallTrace(); }
 
 }  // namespace
@@ -209,6 +225,9 @@ bool startCallTrace(const char* path) {
     active = true;
     std::atexit(&flushAtExit);
     addExitCleanup(&flushAtExitCleanup, nullptr);
+    if (HANDLE flusher = CreateThread(nullptr, 64 * 1024, &flushPeriodically, nullptr,
+                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr))
+        CloseHandle(flusher);
     return true;
 }
 

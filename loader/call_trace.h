@@ -14,8 +14,9 @@
 // is written without it, ending "...", and its result follows on a line
 // "NAME returned VALUE".
 //
-// Lines are buffered and written when the buffer fills, when the process
-// exits and after a fault.
+// Lines are buffered and written when the buffer fills, every 200 ms (an
+// application that hangs or is killed leaves its last calls), when the
+// process exits and after a fault.
 #pragma once
 
 #include <cstdint>

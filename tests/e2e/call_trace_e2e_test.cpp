@@ -90,6 +90,25 @@ TEST(CallTraceEndToEnd, OneLinePerEntryPointCallAndTheApplicationUnchanged) {
     }
 }
 
+// An application that waits for a user nobody plays, ended from outside:
+// what it called is on disk all the same (the trace is written out while it
+// waits, not only at its exit).
+TEST(CallTraceEndToEnd, AnApplicationEndedFromOutsideLeavesItsCalls) {
+    e2e::TempFolder dir("killed");
+    e2e::copyDevelopmentFiles(kImages + "/window_gui_image", dir.path());
+    SetEnvironmentVariableA("RUNTIME_TRACE_CALLS", dir.file("calls.txt").c_str());
+    const e2e::RunResult r = e2e::runImage(kRuntime, dir.path(), 3000);
+    SetEnvironmentVariableA("RUNTIME_TRACE_CALLS", nullptr);
+    ASSERT_TRUE(r.timedOut) << "the window stays open until a user closes it";
+    const std::vector<std::string> lines = e2e::lines(e2e::readFile(dir.file("calls.txt")));
+    const std::vector<std::string> expected = {"RuntimeInit(0x", "RuntimeCreateWindow(0x", "RuntimeUnlockObject(GuiWindow#1)\r",
+                                               "RuntimeRun()\r"};
+    ASSERT_GE(lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NE(lines[i].find(" " + expected[i]), std::string::npos) << lines[i];
+    for (const std::string& line : lines) EXPECT_EQ(line.back(), '\r') << "whole lines only: " << line;
+}
+
 TEST(CallTraceEndToEnd, AFileThatCannotBeCreatedIsSaidAndTheRunGoesOnUntraced) {
     const TracedRun& t = kRuns[0];
     e2e::TempFolder plain("untraced"), traced("unwritable");
