@@ -26,6 +26,18 @@ struct TracedRun {
     std::vector<std::string> calls;
 };
 
+// The exceptions image's calls up to its caught raise.
+const std::vector<std::string> kCallsToTheCatch = {
+    "RuntimeInit(0x*)", "RuntimeAddString(\"held \", \"by the frame\") = \"held by the frame\"",
+    "RuntimeLockString(\"held by the frame\")", "RuntimeLockString(\"held by the frame\")", "RuntimeNilObject()",
+    "StringToCString(\"NilObjectException\") = \"NilObjectException\"", "RuntimeUnlockObject(NilObjectException#1)",
+    "RuntimeUnlockString(\"held by the frame\")"};
+
+std::vector<std::string> followedBy(std::vector<std::string> calls, const std::vector<std::string>& more) {
+    calls.insert(calls.end(), more.begin(), more.end());
+    return calls;
+}
+
 const TracedRun kRuns[] = {
     {"startup_open_image", nullptr, 1, "",
      {"RuntimeInit(0x*)", "StringToCString(\"SecondApp\") = \"SecondApp\"", "getAppObject() = SecondApp#1",
@@ -33,18 +45,10 @@ const TracedRun kRuns[] = {
       "StringToCString(\"Thing\") = \"Thing\"", "RuntimeProjectObject(2) = nil", "RuntimeProjectObject(4) = 0x*",
       "RuntimeUnlockObject(0x*)", "lineTrace(\"first\")", "lineTrace(\"second\")", "RuntimeRun()"}},
     // A raise through a traced call: the catch in the image still happens.
-    {"exceptions_image", nullptr, 1, "",
-     {"RuntimeInit(0x*)", "RuntimeAddString(\"held \", \"by the frame\") = \"held by the frame\"",
-      "RuntimeLockString(\"held by the frame\")", "RuntimeLockString(\"held by the frame\")", "RuntimeNilObject()",
-      "StringToCString(\"NilObjectException\") = \"NilObjectException\"",
-      "RuntimeUnlockObject(NilObjectException#1)", "RuntimeUnlockString(\"held by the frame\")"}},
+    {"exceptions_image", nullptr, 1, "", kCallsToTheCatch},
     // Ended by an uncaught exception: the trace is complete all the same.
     {"exceptions_image", "uncaught.flag", 0, "Message: NilObjectException was not handled (NilObjectException)\n",
-     {"RuntimeInit(0x*)", "RuntimeAddString(\"held \", \"by the frame\") = \"held by the frame\"",
-      "RuntimeLockString(\"held by the frame\")", "RuntimeLockString(\"held by the frame\")", "RuntimeNilObject()",
-      "StringToCString(\"NilObjectException\") = \"NilObjectException\"",
-      "RuntimeUnlockObject(NilObjectException#1)", "RuntimeUnlockString(\"held by the frame\")",
-      "lineTrace(\"before the uncaught exception\")", "RuntimeNilObject()"}},
+     followedBy(kCallsToTheCatch, {"lineTrace(\"before the uncaught exception\")", "RuntimeNilObject()"})},
 };
 
 e2e::RunResult run(const TracedRun& t, const e2e::TempFolder& dir, const char* trace) {
