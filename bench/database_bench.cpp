@@ -28,6 +28,7 @@
 #include "bench_clock.h"
 #include "database_drain.h"
 #include "database_space.h"
+#include "ratio_line.h"
 #include "database/database_engine.h"
 #include "database/text_values.h"
 #include "sqlite_session.h"
@@ -67,9 +68,13 @@ struct CacheCounts {
     long long misses = 0, spills = 0, writes = 0;
 };
 
+// The race under way, the first part of its RATIO names ("database.16mb.").
+std::string gRace = "database.";
+
 void report(const std::string& what, const std::vector<double>& ours, const std::vector<double>& lite,
             const CacheCounts& oursCache, const CacheCounts& liteCache) {
     Spread a = spread(ours), b = spread(lite);
+    bench::printRatio(gRace + what, b.median > 0 ? a.median / b.median : 0.0, "<=1.0");
     std::printf("%-44s ours %8.3f s (%.3f-%.3f)  sqlite %8.3f s (%.3f-%.3f)  ratio %5.2f\n", what.c_str(), a.median,
                 a.least, a.most, b.median, b.least, b.most, b.median > 0 ? a.median / b.median : 0.0);
     std::printf("%-44s   cache: ours %lld misses, %lld spills, %lld writes; sqlite %lld, %lld, %lld\n", "",
@@ -253,10 +258,12 @@ bool Race::run() {
     }
     std::printf("== page cache of %d MB for each engine, %s rows per table, %d runs of each line\n", budget_,
                 count(rows_).c_str(), runs_);
+    gRace = "database." + std::to_string(budget_) + "mb.";
     insertRows();
     const double oursSize = fileMegabytes(ours_), liteSize = fileMegabytes(lite_);
     std::printf("   database files: ours %.1f MB, sqlite %.1f MB, ratio %.2f (%.1f and %.1f times the cache)\n", oursSize,
                 liteSize, liteSize > 0 ? oursSize / liteSize : 0.0, oursSize / budget_, liteSize / budget_);
+    bench::printRatio(gRace + "file_size_vs_sqlite", liteSize > 0 ? oursSize / liteSize : 0.0, "<=1.6");
     queries();
     db_.close();
     bench::printSpace(ours_, sqlite_, {"keyed", "plain"});
@@ -386,6 +393,7 @@ bool Race::smallTransactions() {
     const std::string what = "1,000 commits of 10 rows, primary key";
     if (!wanted(what)) return true;
     std::printf("== many small transactions: every commit flushed, page cache of %d MB\n", budget_);
+    gRace = "database.small_commits.";
     std::vector<double> a, b;
     auto insertInto = [](const std::function<void(const std::string&)>& run, const std::function<void()>& begin,
                          const std::function<void()>& commit) {
