@@ -33,14 +33,14 @@ void ImageMain(void) {
     report = out_open("result.txt");
     file = RuntimeGetFolderItem(&fileName);
     db = newMORXDatabase(file);
-    sayInt("created", !databaseErrorGetter(db, 0));
+    say_int("created", !databaseErrorGetter(db, 0));
     databaseSQLExecute(db, &createItems);
     databaseSQLExecute(db, &createOrders);
     databaseSQLExecute(db, &insert1);
     databaseSQLExecute(db, &insert2);
     databaseSQLExecute(db, &insert3);
     databaseSQLExecute(db, &insertDup);
-    sayError(db);
+    report_error(db);
     databaseSQLExecute(db, &order1);
     databaseSQLExecute(db, &order2);
     databaseSQLExecute(db, &order3);
@@ -62,17 +62,17 @@ void ImageMain(void) {
 
     databaseSQLExecute(db, &deleteAll);
     databaseSQLExecute(db, &rollback);
-    dump(db, &badSelect, "bad");
-    sayError(db);
+    dump_rows(db, &badSelect, "bad");
+    report_error(db);
     RuntimeUnlockObject(db);
 
     /* Reopened: everything committed is there. */
     db = openMORXDatabase(file);
-    sayInt("opened", !databaseErrorGetter(db, 0));
-    dump(db, &selectAll, "item");
-    dump(db, &selectJoin, "join");
-    dump(db, &selectGroup, "group");
-    dump(db, &selectNone, "none");
+    say_int("opened", !databaseErrorGetter(db, 0));
+    dump_rows(db, &selectAll, "item");
+    dump_rows(db, &selectJoin, "join");
+    dump_rows(db, &selectGroup, "group");
+    dump_rows(db, &selectNone, "none");
     RuntimeUnlockObject(db);
     RuntimeUnlockObject(file);
     CloseHandle_(report);

@@ -24,11 +24,11 @@ void ImageMain(void) {
     report = out_open("result.txt");
     file = RuntimeGetFolderItem(&fileName);
     db = openMORXDatabase(file);
-    sayInt("opened", !databaseErrorGetter(db, 0));
-    dump(db, &selectAll, "item");
-    dump(db, &selectJoin, "join");
-    dump(db, &selectGroup, "group");
-    dump(db, &selectCheap, "cheap");
+    say_int("opened", !databaseErrorGetter(db, 0));
+    dump_rows(db, &selectAll, "item");
+    dump_rows(db, &selectJoin, "join");
+    dump_rows(db, &selectGroup, "group");
+    dump_rows(db, &selectCheap, "cheap");
 
     cursor = databaseSQLSelect(db, &selectLamp);
     field = cursorGetFieldByName(cursor, &priceField);
@@ -40,18 +40,18 @@ void ImageMain(void) {
     databaseSQLExecute(db, &deleteSmall);
     databaseSQLExecute(db, &insertItem);
     databaseSQLExecute(db, &insertDup);
-    sayError(db);
+    report_error(db);
     databaseCommit(db);
     databaseSQLExecute(db, &updateNote);
     databaseSQLExecute(db, &rollback);
-    dump(db, &missing, "missing");
-    sayError(db);
+    dump_rows(db, &missing, "missing");
+    report_error(db);
     RuntimeUnlockObject(db);
 
     db = openMORXDatabase(file);
-    dump(db, &selectAll, "item");
-    dump(db, &selectJoin, "join");
-    dump(db, &selectGroup, "group");
+    dump_rows(db, &selectAll, "item");
+    dump_rows(db, &selectJoin, "join");
+    dump_rows(db, &selectGroup, "group");
     RuntimeUnlockObject(db);
     RuntimeUnlockObject(file);
     CloseHandle_(report);

@@ -1,5 +1,7 @@
-/* What a test image read from a database, written to its report file: every
- * row of a query through the fields' StringValue, and the Database's error. */
+/* What a test image read from a database, written to its report file (the
+ * image opens `report`): "LABEL: N" for a number, a line "LABEL: v1|v2|..."
+ * for each row of a cursor through the fields' StringValue ("LABEL: nil"
+ * without a cursor), and the Database's error code and message. */
 #ifndef TEST_DATABASE_REPORT_H
 #define TEST_DATABASE_REPORT_H
 
@@ -7,21 +9,18 @@
 
 static HANDLE_ report;
 
-static void sayInt(const char* label, long long v) {
+static inline void say_int(const char* label, long long v) {
     out_text(report, label);
     out_text(report, ": ");
     out_int(report, v);
     out_text(report, "\n");
 }
 
-/* Every row as "label: v1|v2|..." through the fields' StringValue. */
-static void dump(void* db, StringValue* sql, const char* label) {
-    void* cursor = databaseSQLSelect(db, sql);
+static inline void dump_cursor(void* cursor, const char* label) {
     if (!cursor) {
         out_line(report, label, "nil");
         return;
     }
-    sayInt("bof", cursorBOFGetter(cursor, 0));
     while (!cursorEOFGetter(cursor, 0)) {
         int i, n = cursorFieldCount(cursor, 0);
         out_text(report, label);
@@ -40,9 +39,16 @@ static void dump(void* db, StringValue* sql, const char* label) {
     RuntimeUnlockObject(cursor);
 }
 
-static void sayError(void* db) {
+/* "bof: N" for a query that gives a cursor, then its rows. */
+static inline void dump_rows(void* db, StringValue* sql, const char* label) {
+    void* cursor = databaseSQLSelect(db, sql);
+    if (cursor) say_int("bof", cursorBOFGetter(cursor, 0));
+    dump_cursor(cursor, label);
+}
+
+static inline void report_error(void* db) {
     StringValue* m = databaseErrorStringGetter(db, 0);
-    sayInt("error", databaseErrorCodeGetter(db, 0));
+    say_int("error", databaseErrorCodeGetter(db, 0));
     out_line(report, "message", m ? StringToCString(m) : "");
     RuntimeUnlockString(m);
 }
