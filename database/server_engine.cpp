@@ -548,10 +548,11 @@ std::unique_ptr<RowCursor> ServerEngine::openTableCursor(const std::string& tabl
         select(*c);
         std::string name = quoted(t.serverColumns[k]);
         order += order.empty() ? "" : ", ";
-        // Text keys in the built-in key order: a-z folded, byte by byte.
-        if (c->type == kTypeVarChar) order += "upper(" + name + " COLLATE \"C\") NULLS FIRST, " + name + " COLLATE \"C\"";
+        // Text keys in the built-in key order: a-z folded, byte by byte. Key
+        // columns hold no NULL on the server, so other keys read in the order
+        // of the key's index.
+        if (c->type == kTypeVarChar) order += "upper(" + name + " COLLATE \"C\"), " + name + " COLLATE \"C\"";
         else order += name;
-        order += " NULLS FIRST";
     }
     if (t.schema.keyColumns.empty()) {
         list += (list.empty() ? "" : ", ") + std::string("CAST(ctid AS varchar)");
