@@ -203,10 +203,11 @@ bool anyEndsWith(const std::vector<std::string>& lines, const std::string& end) 
 }
 
 // What the image did before every fault, as the report must show it.
-void checkWhatWasOpen(const Report& report, const FaultCase& c, bool traced, const std::string& callTrace) {
+void checkWhatWasOpen(const Report& report, const FaultCase& c, bool traced, const std::string& folder,
+                      const std::string& callTrace) {
     const std::vector<std::string> windows = section(report, "open windows");
     EXPECT_TRUE(anyEndsWith(windows, "\"Fault image window\" (hidden, 0 child windows)")) << e2e::readFile(callTrace);
-    EXPECT_TRUE(anyEndsWith(section(report, "open database files"), "\\faults.db"));
+    EXPECT_EQ(section(report, "open database files"), std::vector<std::string>{folder + "\\faults.db"});
     const std::vector<std::string> traceLog = section(report, "trace.log");
     ASSERT_FALSE(traceLog.empty());
     EXPECT_EQ(traceLog.back(), "before the fault: a line longer than forty characters");
@@ -302,7 +303,7 @@ void checkFault(const FaultCase& c, bool appended, bool traced) {
         EXPECT_TRUE(report.has("runtime routine rt::loadAndRunImage")) << e2e::readFile(reportPath);
     EXPECT_TRUE(report.has("plugtest_e2e_faulting.dll at 0x")) << "plug-ins are listed";
     EXPECT_TRUE(report.has(".dll at 0x") && report.has(", digest ")) << "with their digests";
-    checkWhatWasOpen(report, c, traced, callTrace);
+    checkWhatWasOpen(report, c, traced, dir.path(), callTrace);
     DeleteFileA(reportPath.c_str());
 }
 

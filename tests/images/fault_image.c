@@ -9,7 +9,7 @@
  *   plugin.flag    asks the plug-in to read address 0
  *   thread.flag    reads address 0 in image code on a thread of its own
  * Before the fault it leaves what a crash report lists: a database file
- * ("faults.db"), a window ("Fault image window"), a line in trace.log and a
+ * ("faults.db" in the current folder), a window ("Fault image window"), a line in trace.log and a
  * few entry-point calls with numbers, strings and a double result (a wrong
  * square root is noted in "fault.txt").
  * Without a flag it returns normally. The faulting instructions of image
@@ -99,7 +99,17 @@ void* __stdcall CreateWindowExA_(unsigned exStyle, const char* className, const 
                                  int y, int width, int height, void* parent, void* menu, void* instance, void* extra)
     IMAGE_DLL("user32.dll", "CreateWindowExA");
 
-IMAGE_STRING(database_name, "faults.db");
+unsigned __stdcall GetCurrentDirectoryA_(unsigned size, char* buffer) IMAGE_DLL("kernel32.dll", "GetCurrentDirectoryA");
+
+/* "faults.db" in the current folder: a plain name would lie beside the
+ * executable, which for development files is the build's runtime. */
+static char database_path[600];
+static void* current_folder_database(void) {
+    static const char name[] = "\\faults.db";
+    unsigned n = GetCurrentDirectoryA_(500, database_path), i;
+    for (i = 0; name[i]; ++i) database_path[n + i] = name[i];
+    return newMORXDatabase(RuntimeGetFolderItem(memoryGetCString(PtrToMemoryBlock(database_path), 0)));
+}
 
 static int flagged(const char* name) { return GetFileAttributesA_(name) != 0xFFFFFFFFu; }
 
@@ -111,7 +121,7 @@ void ImageMain(void) {
     RuntimeInit(project);
     HANDLE_ out = out_open("fault.txt");
     out_text(out, "started\n");
-    void* database = newMORXDatabase(RuntimeGetFolderItem(&database_name));
+    void* database = current_folder_database();
     CreateWindowExA_(0, "STATIC", "Fault image window", 0, 0, 0, 100, 20, 0, 0, 0, 0);
     lineTrace(IMAGE_TEXT("before the fault: a line longer than forty characters"));
     if (RuntimeSqrt(2.25) != 1.5) out_text(out, "wrong square root\n");
