@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -32,6 +34,14 @@ inline double bestOf(int runs, const std::function<void()>& body) {
         if (elapsed < best) best = elapsed;
     }
     return best;
+}
+
+// The middle time of several runs (the mean of the two middle ones for an
+// even count): what a run typically takes on a busy machine.
+inline double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    return n == 0 ? 0 : n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
 }  // namespace bench

@@ -146,11 +146,6 @@ void emptyCalls(int count) {
     for (int i = 0; i < count; ++i) emptyCall(nullptr, i);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -185,7 +180,7 @@ int main() {
     }
     // One call per value costs seconds a run: one run of it.
     double plainBinary = bench::timed([&] { plainLongs(longs, count); });
-    double stream = median(binary), blocked = median(blockedBinary), calls = median(callTimes);
+    double stream = bench::median(binary), blocked = bench::median(blockedBinary), calls = bench::median(callTimes);
     std::printf("10M 32-bit values written and read: %.3fs, 64 KB blocks %.3fs (medians of 9, taking turns; fastest"
                 " %.3f and %.3f); 2 x 10M empty calls alone %.3fs\n",
                 stream, blocked, *std::min_element(binary.begin(), binary.end()),

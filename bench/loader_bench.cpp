@@ -134,11 +134,6 @@ void load() {
     rt::releaseImage(image);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 void allocatorBenchmark() {
     constexpr int kBlocks = 200000;
     std::vector<void*> blocks(kBlocks);
@@ -184,7 +179,7 @@ int main() {
             else loads.push_back(bench::timed(load));
         }
     }
-    double read = median(reads), loaded = median(loads);
+    double read = bench::median(reads), loaded = bench::median(loads);
     std::printf("read only %.1f ms (fastest %.1f), load %.1f ms (fastest %.1f): medians of 15, taking turns\n",
                 read * 1e3, *std::min_element(reads.begin(), reads.end()) * 1e3, loaded * 1e3,
                 *std::min_element(loads.begin(), loads.end()) * 1e3);
