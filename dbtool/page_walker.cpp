@@ -72,7 +72,7 @@ std::string PageWalker::pageFault(const std::vector<uint8_t>& page, uint32_t num
             uint32_t child = getU32(area + at + 8);
             if (child >= pageCount_) return "separator names page " + std::to_string(child) + " past the file's end";
         } else if (kind == kCatalogLeafPage) {
-            if (length < kCatalogEntryHeader || kCatalogEntryHeader + getU32(area + at + 14) > length)
+            if (length < kCatalogEntryHeader || getU32(area + at + 14) > length - kCatalogEntryHeader)
                 return "catalog entry out of bounds";
         } else {
             std::vector<Field> fields;
@@ -275,8 +275,13 @@ SalvageReport PageWalker::walk() {
     return report;
 }
 
-bool PageWalker::longValue(uint32_t id, std::string& bytes, int depth) const {
-    if (depth > 8) return false;
+bool PageWalker::longValue(uint32_t id, std::string& bytes) const {
+    std::set<uint32_t> used;
+    return longValueChunk(id, bytes, 0, used);
+}
+
+bool PageWalker::longValueChunk(uint32_t id, std::string& bytes, int depth, std::set<uint32_t>& used) const {
+    if (depth > 8 || !used.insert(id).second) return false;
     auto it = blobRecords_.find(id);
     if (it == blobRecords_.end()) return false;
     const std::vector<uint8_t>& e = it->second;
@@ -288,7 +293,7 @@ bool PageWalker::longValue(uint32_t id, std::string& bytes, int depth) const {
     }
     if (kind != 1) return false;
     for (size_t at = 20; at + 8 <= e.size(); at += 8)
-        if (!longValue(getU32(e.data() + at), bytes, depth + 1)) return false;
+        if (!longValueChunk(getU32(e.data() + at), bytes, depth + 1, used)) return false;
     return true;
 }
 

@@ -57,9 +57,13 @@ public:
     const std::vector<SalvagedTable>& userTables() const { return userTables_; }
     // After walk: a long value's bytes from the records of sys$blob; false
     // when its chain cannot be followed.
-    bool longValue(uint32_t id, std::string& bytes, int depth = 0) const;
+    bool longValue(uint32_t id, std::string& bytes) const;
 
 private:
+    // A chunk (or nested list) of a value; `used` holds the records the value
+    // has taken already: a damaged list that names one twice, or itself, is
+    // refused instead of read round and round.
+    bool longValueChunk(uint32_t id, std::string& bytes, int depth, std::set<uint32_t>& used) const;
     struct TreeWalk;
     bool readPage(uint32_t number, std::vector<uint8_t>& page);
     // Checks a page's layout; empty when sound, else what is wrong.

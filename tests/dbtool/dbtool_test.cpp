@@ -20,6 +20,8 @@
 #include "database/database_engine.h"
 #include "database/integrity_check.h"
 #include "database/text_values.h"
+#include "../database_crash/damage_mutations.h"
+#include "../campaign_seed.h"
 
 #if HAVE_SQLITE_REFERENCE
 #include "sqlite3.h"
@@ -579,6 +581,108 @@ TEST(Dbtool, RecoverKeepsEveryRowOutsideTheDamagedPages) {
                 EXPECT_TRUE(sameValue(row[i], it->second[i])) << c.what << ": key " << key << " column " << kAllColumns[i];
         }
     }
+}
+
+// The damage campaign's files (seeded mutations of a sound file). Whenever the
+// engine itself meets damage, `check` exits 1 naming it; `check` never passes
+// a file the engine finds damaged. `recover` always writes a sound file, and
+// when the damage lies in t1's own tree, every t1 row on a page the mutation
+// left alone comes back with all its values.
+TEST(Dbtool, CheckAndRecoverOnTheDamageCampaignsFiles) {
+    using namespace damagecampaign;
+    const uint32_t seed = testseed::campaignSeed("DBTOOL_DAMAGE_SEED", "dbtool on damaged files");
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string soundPath = dir() + "campaign_sound.db", path = dir() + "campaign.db", out = dir() + "campaign_out.db";
+    const std::vector<uint8_t> sound = soundFile(soundPath);
+    const FileMap map(sound);
+    const std::vector<std::string> t1Columns = {"name", "n", "body"};
+    std::string t1Tree;
+    Rows t1;
+    {
+        DatabaseEngine db;
+        ASSERT_TRUE(db.open(soundPath));
+        t1Tree = std::to_string(db.currentTables().find("t1")->id);
+        t1 = engineRows(db, "t1", t1Columns);
+    }
+    // The leaf page each live t1 row lives on.
+    std::map<std::string, uint32_t> leafOf;
+    for (uint32_t n : map.pagesOf(t1Tree, true))
+        for (const auto& e : map.pages[n].entries) {
+            Value name;
+            if (sound[e.offset + 2] == rt::db::kLive && rt::db::readColumn(sound.data() + e.offset, e.length, 0, name))
+                leafOf[rt::db::valueText(name)] = n;
+        }
+    ASSERT_EQ(t1.size(), leafOf.size());
+
+    Mutator mutator(sound, seed);
+    int engineFoundDamage = 0, rowChecks = 0;
+    // 32 files, and more until one had its damage in t1's tree alone.
+    int files = 0;
+    for (int i = 0; (i < 32 || rowChecks == 0) && i < 200 && !HasFatalFailure(); ++i, ++files) {
+        int kind;
+        const std::vector<uint8_t> bytes = mutator.next(&kind);
+        const std::string what = "mutation " + std::to_string(i) + " (" + Mutator::kKinds[kind] + ")";
+        std::set<uint32_t> changed;
+        bool headerChanged = !std::equal(bytes.begin(), bytes.begin() + kHeader, sound.begin());
+        for (uint32_t n = 0; n < map.pages.size(); ++n)
+            if (!std::equal(bytes.begin() + kHeader + n * kPage, bytes.begin() + kHeader + (n + 1) * kPage,
+                            sound.begin() + kHeader + n * kPage))
+                changed.insert(n);
+        DeleteFileA((path + "-journal").c_str());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+        // What an application would meet: the engine's integrity check and every row of every table.
+        bool damaged = false;
+        {
+            DatabaseEngine db;
+            std::string problem;
+            if (!db.open(path) || !rt::db::checkIntegrity(db, &problem)) damaged = true;
+            else
+                for (const auto& t : db.currentTables().all()) {
+                    auto c = db.openTableCursor(t.name, {"*"}, nullptr);
+                    while (c && c->next()) {
+                        Value v;
+                        for (int col = 0; col < c->columnCount(); ++col) c->columnValue(col, v);
+                    }
+                    if (!c || db.lastErrorCode() == rt::db::kErrDamaged) damaged = true;
+                }
+        }
+        ToolRun check = dbtool("check " + quote(path));
+        ASSERT_TRUE(check.exitCode == 0 || check.exitCode == 1) << what << ": exit code " << check.exitCode;
+        if (damaged) {
+            ++engineFoundDamage;
+            EXPECT_EQ(1u, check.exitCode) << what << ": the engine found damage that check passed\n" << check.out;
+            EXPECT_EQ(0u, lastLine(check.out).find("damaged: ")) << what << "\n" << check.out;
+            EXPECT_NE(std::string::npos, check.out.find("problem: ")) << what << "\n" << check.out;
+        }
+
+        DeleteFileA(out.c_str());
+        ToolRun recover = dbtool("recover " + quote(path) + " " + quote(out));
+        if (recover.exitCode != 0) {
+            // Only a file whose header or catalog cannot be read at all yields nothing.
+            EXPECT_TRUE(headerChanged || !changed.empty()) << what << ": " << recover.err << recover.out;
+            continue;
+        }
+        EXPECT_EQ(0u, dbtool("check " + quote(out)).exitCode) << what << ": the recovered file is not sound";
+        bool onlyT1 = !headerChanged && !changed.empty();
+        for (uint32_t n : changed) onlyT1 = onlyT1 && map.pages[n].tree == t1Tree;
+        if (!onlyT1) continue;
+        DatabaseEngine db;
+        ASSERT_TRUE(db.open(out)) << what;
+        Rows back = engineRows(db, "t1", t1Columns);
+        for (const auto& [key, row] : t1) {
+            if (changed.count(leafOf[key])) continue;
+            ++rowChecks;
+            auto it = back.find(key);
+            ASSERT_NE(back.end(), it) << what << ": row " << key << " lost\n" << recover.out;
+            for (size_t c = 0; c < row.size(); ++c)
+                EXPECT_TRUE(sameValue(row[c], it->second[c])) << what << ": row " << key << " column " << t1Columns[c];
+        }
+    }
+    std::printf("%d of %d damaged files met as damage by the engine; %d rows checked after recovery\n",
+                engineFoundDamage, files, rowChecks);
+    EXPECT_GT(engineFoundDamage, 0);
+    EXPECT_GT(rowChecks, 0);
 }
 
 // A backup taken while another process commits one row per statement holds
