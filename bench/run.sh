@@ -42,13 +42,14 @@ echo
 echo "== Summary: every ratio against its target ($(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs), load average $(cut -d' ' -f1-3 /proc/loadavg))"
 tr -d '\r' <"$log" | awk '
     $1 == "RATIO" && NF >= 4 {
-        target = $4; met = "-";
-        if (target ~ /^<=/) met = ($3 + 0 <= substr(target, 3) + 0) ? "yes" : "NO";
-        else if (target ~ /^>=/) met = ($3 + 0 >= substr(target, 3) + 0) ? "yes" : "NO";
-        rows[++n] = sprintf("%-44s %9s %8s  %s", $2, $3, target, met);
+        n++; name[n] = $2; value[n] = $3; target[n] = $4; met[n] = "-";
+        if ($4 ~ /^<=/) met[n] = ($3 + 0 <= substr($4, 3) + 0) ? "yes" : "NO";
+        else if ($4 ~ /^>=/) met[n] = ($3 + 0 >= substr($4, 3) + 0) ? "yes" : "NO";
+        if (length($2) > width) width = length($2);
     }
     END {
-        printf "%-44s %9s %8s  %s\n", "ratio", "value", "target", "met";
-        for (i = 1; i <= n; ++i) print rows[i];
+        if (width < 5) width = 5;
+        printf "%-" width "s %9s %8s  %s\n", "ratio", "value", "target", "met";
+        for (i = 1; i <= n; ++i) printf "%-" width "s %9s %8s  %s\n", name[i], value[i], target[i], met[i];
         if (n == 0) print "(no RATIO lines)";
     }'
