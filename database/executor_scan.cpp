@@ -325,8 +325,6 @@ bool TableCursor::updateRow(const std::vector<ColumnChange>& changes) {
     return live && tables_.replaceFromText(*tree_, *live, byIndex);
 }
 
-namespace {
-// One key column as column=literal, in the form a WHERE clause reads back.
 bool identityPart(const ColumnSchema& column, const Value& v, std::string& out) {
     out += column.name + "=";
     char buffer[48];
@@ -347,7 +345,6 @@ bool identityPart(const ColumnSchema& column, const Value& v, std::string& out) 
     default: return false;
     }
 }
-}  // namespace
 
 bool TableCursor::columnIdentity(int column, std::string& name, std::string& identity) {
     if (!present() || !onRow_ || column < 0 || column >= columnCount()) return false;

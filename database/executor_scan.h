@@ -26,6 +26,9 @@ struct BoundCondition {
 bool likeMatch(std::string_view text, std::string_view pattern);
 // One comparison of a column value against a literal.
 bool compareValue(const Value& v, int op, const std::string& literal);
+// One key column of a row's identity as column=literal, in the form a WHERE
+// clause reads back (NULL as "column=" alone); false for a type that has none.
+bool identityPart(const ColumnSchema& column, const Value& v, std::string& out);
 
 class TableCursor : public RowCursor {
 public:

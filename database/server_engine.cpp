@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "database/builtin_engine_ops.h"
+#include "database/executor_scan.h"
 #include "database/page_format.h"
 #include "database/server_connection.h"
 #include "database/text_values.h"
@@ -147,6 +148,7 @@ public:
         return true;
     }
     bool next() override;
+    bool columnIdentity(int column, std::string& name, std::string& identity) override;
     bool deleteRow() override;
     bool updateRow(const std::vector<ColumnChange>& changes) override;
 
@@ -536,7 +538,7 @@ std::unique_ptr<RowCursor> ServerEngine::openTableCursor(const std::string& tabl
     std::string where;
     if (!pushed(condition, t, parameters, where)) return nullptr;
     std::vector<uint8_t> types;
-    std::string list, order;
+    std::string list, order, caseTies;
     auto select = [&](const ColumnSchema& c) {
         std::string name = quoted(t.serverColumns[c.index]);
         list += (list.empty() ? "" : ", ") + (c.type == kTypeBoolean ? "CAST(" + name + " AS integer)" : name);
@@ -548,12 +550,18 @@ std::unique_ptr<RowCursor> ServerEngine::openTableCursor(const std::string& tabl
         select(*c);
         std::string name = quoted(t.serverColumns[k]);
         order += order.empty() ? "" : ", ";
-        // Text keys in the built-in key order: a-z folded, byte by byte. Key
-        // columns hold no NULL on the server, so other keys read in the order
-        // of the key's index.
-        if (c->type == kTypeVarChar) order += "upper(" + name + " COLLATE \"C\"), " + name + " COLLATE \"C\"";
-        else order += name;
+        // Text keys in the built-in key order: a-z folded, byte by byte (rows
+        // whose keys differ only in case, which only the server can hold,
+        // follow in byte order after all key columns). Key columns hold no
+        // NULL on the server, so other keys read in the order of the key's index.
+        if (c->type == kTypeVarChar) {
+            order += "upper(" + name + " COLLATE \"C\")";
+            caseTies += ", " + name + " COLLATE \"C\"";
+        } else {
+            order += name;
+        }
     }
+    order += caseTies;
     if (t.schema.keyColumns.empty()) {
         list += (list.empty() ? "" : ", ") + std::string("CAST(ctid AS varchar)");
         types.push_back(kTypeVarChar);
@@ -600,6 +608,20 @@ std::string ServerTableCursor::rowCondition(std::vector<ServerParameter>& parame
         parameters.push_back(valueParameter(v));
     }
     return where;
+}
+
+// As the built-in engine gives it: "table!column" and the key columns as
+// column=literal joined by " and " (empty for a table without key).
+bool ServerTableCursor::columnIdentity(int column, std::string& name, std::string& identity) {
+    if (!onRow_ || column < 0 || column >= columnCount()) return false;
+    name = table_.schema.name + "!" + columns_[size_t(column)]->name;
+    identity.clear();
+    size_t at = columns_.size();
+    for (uint8_t k : table_.schema.keyColumns) {
+        if (!identity.empty()) identity += " and ";
+        if (!identityPart(*table_.schema.columnByIndex(k), rows_->value(at++), identity)) return false;
+    }
+    return true;
 }
 
 bool ServerTableCursor::deleteRow() {

@@ -23,6 +23,7 @@
 #include <random>
 
 #include "database/database_entry_points.h"
+#include "database/database_objects.h"
 #include "database/server_connection.h"
 #include "loader/layer_assembly.h"
 #include "object/builtin_layouts.h"
@@ -642,6 +643,25 @@ TEST(ServedDatabase, KeepsDataReportsLikeTheFileAndEditsRows) {
     served.exec("commit");
     EXPECT_EQ(served.query("select id, name from kept where name = 'DEUX' or name like 'o%'", &ok),
               (Rows{{"1", "one"}, {"2", "deux"}}));
+    // A row's column identity ("table!column" and its key as a WHERE clause) is the built-in engine's.
+    auto identity = [](Ours& db, const std::string& sql) {
+        ObjRef c = ObjRef::adopt(databaseSQLSelect(db.database(), Str(sql).get()));
+        auto* f = c.get() ? rt::db::fieldsOf<rt::db::CursorFields>(c.get()) : nullptr;
+        auto word = f ? rt::db::operation<DBCursorColumnIdentity>(f->ops, rt::db::kCurColumnIdentity) : nullptr;
+        StringValue* name = nullptr;
+        StringValue* id = nullptr;
+        if (!word || !word(f->engine, 0, &name, &id)) return std::string("none");
+        return std::string(Str::adopt(name).view()) + " " + std::string(Str::adopt(id).view());
+    };
+    {
+        // Keys equal but for letter case order by the next key column, as folded keys do.
+        bool okOurs = false;
+        EXPECT_EQ(served.query("select code, n from codes", &ok), ours.query("select code, n from codes", &okOurs));
+    }
+    for (const char* sql : {"select day from kept where id = 1", "select n from codes where code = 'OPS'"}) {
+        EXPECT_EQ(identity(served, sql), identity(ours, sql)) << sql;
+        EXPECT_NE(identity(ours, sql), "none") << sql;
+    }
     // A text longer than a block's room for it comes back whole.
     std::string longText;
     for (int i = 0; i < 700; ++i) longText += char('a' + i % 26);
