@@ -2,7 +2,7 @@
 // small-block allocator against the C heap. Prints ratios from one run.
 // A load is what the runtime does before calling the entry: read the four
 // development files, digest them for crash reports, bind, relocate, find the
-// entry. Loads and reads take turns (ABBA), 15 of each; the ratio is of the
+// entry. Loads and reads take turns (ABBA), 31 of each; the ratio is of the
 // medians, and the fastest time of each step of a load is printed beside it.
 //
 // The image: 20,000 import records over the whole entry-point table (names in
@@ -31,6 +31,7 @@ constexpr int kRecords = 20000;
 constexpr int kSitesPerRecord = 10;
 constexpr int kDataReferences = 50000;
 constexpr int kRelocationWordPairs = 262144;  // 2 words each: 1 MB
+constexpr int kRounds = 31;  // loads and reads, each
 
 void append32(std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
@@ -172,7 +173,7 @@ int main() {
                 kRecords, kRecords * kSitesPerRecord, kDataReferences, g.relocations.size());
     load();  // warm the file cache and the entry-name index
     std::vector<double> reads, loads;
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         bool readFirst = round % 2 == 0;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == readFirst) reads.push_back(bench::timed(readOnly));
@@ -180,9 +181,9 @@ int main() {
         }
     }
     double read = bench::median(reads), loaded = bench::median(loads);
-    std::printf("read only %.1f ms (fastest %.1f), load %.1f ms (fastest %.1f): medians of 15, taking turns\n",
+    std::printf("read only %.1f ms (fastest %.1f), load %.1f ms (fastest %.1f): medians of %d, taking turns\n",
                 read * 1e3, *std::min_element(reads.begin(), reads.end()) * 1e3, loaded * 1e3,
-                *std::min_element(loads.begin(), loads.end()) * 1e3);
+                *std::min_element(loads.begin(), loads.end()) * 1e3, kRounds);
     std::printf("fastest steps of a load: read %.2f ms, digest %.2f, bind %.2f, relocate and find the entry %.2f\n",
                 steps.read * 1e3, steps.digest * 1e3, steps.bind * 1e3, steps.relocate * 1e3);
     std::printf("ratio load / read: %.2fx (target: at most 1.2x)\n", loaded / read);
