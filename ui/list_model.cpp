@@ -29,24 +29,24 @@ void ListRow::release() {
 }
 
 int ListModel::addRow(StringValue* text, ListRowKind kind) {
-    ListRow r;
-    r.kind = kind;
+    auto r = std::make_unique<ListRow>();
+    r->kind = kind;
     int at = count();
     if (valid(expandingFolder)) {
         int depth = row(expandingFolder).depth;
         at = expandingFolder + 1;
         while (at < count() && row(at).depth > depth) ++at;
-        r.depth = int16_t(depth + 1);
+        r->depth = int16_t(depth + 1);
     }
-    strAssign(&r.make(0).text, text);
+    strAssign(&r->make(0).text, text);
     rows_.insert(rows_.begin() + at, std::move(r));
     return at;
 }
 
 int ListModel::insertRow(int index, StringValue* text) {
     index = std::clamp(index, 0, count());
-    ListRow r;
-    strAssign(&r.make(0).text, text);
+    auto r = std::make_unique<ListRow>();
+    strAssign(&r->make(0).text, text);
     rows_.insert(rows_.begin() + index, std::move(r));
     return index;
 }
@@ -58,11 +58,13 @@ void ListModel::removeRow(int index) {
 }
 
 void ListModel::appendEmptyRows(int n) {
-    if (n > 0) rows_.resize(rows_.size() + size_t(n));
+    if (n <= 0) return;
+    rows_.reserve(rows_.size() + size_t(n));
+    for (int i = 0; i < n; ++i) rows_.push_back(std::make_unique<ListRow>());
 }
 
 void ListModel::clear() {
-    for (ListRow& r : rows_) r.release();
+    for (auto& r : rows_) r->release();
     rows_.clear();
 }
 
@@ -78,11 +80,12 @@ void ListModel::removeChildren(int folder) {
 void ListModel::sortTopLevel(int column, const std::function<int(StringValue*, StringValue*)>& compare) {
     // Groups: a top-level row and the deeper rows below it; rows before the
     // first top-level row stay in front.
-    std::vector<std::vector<ListRow>> groups;
-    std::vector<ListRow> leading;
-    for (ListRow& r : rows_) {
-        if (r.depth <= 0 || groups.empty()) {
-            if (r.depth > 0) {
+    using Row = std::unique_ptr<ListRow>;
+    std::vector<std::vector<Row>> groups;
+    std::vector<Row> leading;
+    for (Row& r : rows_) {
+        if (r->depth <= 0 || groups.empty()) {
+            if (r->depth > 0) {
                 leading.push_back(std::move(r));
                 continue;
             }
@@ -90,16 +93,16 @@ void ListModel::sortTopLevel(int column, const std::function<int(StringValue*, S
         }
         groups.back().push_back(std::move(r));
     }
-    auto key = [column](const std::vector<ListRow>& g) {
-        const ListCell* c = g.front().find(column);
+    auto key = [column](const std::vector<Row>& g) {
+        const ListCell* c = g.front()->find(column);
         return c ? c->text : nullptr;
     };
     std::stable_sort(groups.begin(), groups.end(),
                      [&](const auto& a, const auto& b) { return compare(key(a), key(b)) < 0; });
     rows_.clear();
-    for (ListRow& r : leading) rows_.push_back(std::move(r));
+    for (Row& r : leading) rows_.push_back(std::move(r));
     for (auto& g : groups)
-        for (ListRow& r : g) rows_.push_back(std::move(r));
+        for (Row& r : g) rows_.push_back(std::move(r));
 }
 
 StringValue* ListModel::cellText(int r, int column) const {
@@ -115,7 +118,7 @@ int ListModel::firstSelected() const {
 }
 
 int ListModel::selectedCount() const {
-    return int(std::count_if(rows_.begin(), rows_.end(), [](const ListRow& r) { return r.selected; }));
+    return int(std::count_if(rows_.begin(), rows_.end(), [](const auto& r) { return r->selected; }));
 }
 
 bool ListModel::select(int r, bool on) {

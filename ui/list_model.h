@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,8 @@ public:
 
     int count() const { return int(rows_.size()); }
     bool valid(int row) const { return row >= 0 && row < count(); }
-    ListRow& row(int i) { return rows_[size_t(i)]; }
-    const ListRow& row(int i) const { return rows_[size_t(i)]; }
+    ListRow& row(int i) { return *rows_[size_t(i)]; }
+    const ListRow& row(int i) const { return *rows_[size_t(i)]; }
 
     // A row with text in column 0: appended, or, while a folder is being
     // expanded, inserted after that folder's last deeper row one level
@@ -83,7 +84,9 @@ public:
     bool selectRange(int from, int to);  // exactly the rows between, inclusive
 
 private:
-    std::vector<ListRow> rows_;
+    // Each row on its own, so that inserting or removing one in the middle
+    // moves pointers, as a plain array of references would, not row records.
+    std::vector<std::unique_ptr<ListRow>> rows_;
 };
 
 // Column widths of a list pane of paneWidth pixels: the text is split at
