@@ -4,6 +4,7 @@
  * after. The application must go on: the host opens the next victim, and the
  * run ends only when the host, the last window, closes. */
 #include "image.h"
+#include "defined_class.h"
 #include "image_project.h"
 
 extern unsigned char closing_host[];
@@ -154,11 +155,6 @@ IMAGE_CLASS(scroll_ref, IMAGE_REFERENCE(IMAGE_STR("ScrollBar")));
 IMAGE_CLASS(list_ref, IMAGE_REFERENCE(IMAGE_STR("Listbox")));
 IMAGE_CLASS(canvas_ref, IMAGE_REFERENCE(IMAGE_STR("Canvas")));
 IMAGE_CLASS(timer_ref, IMAGE_REFERENCE(IMAGE_STR("Timer")));
-#define H(event, handler) IMAGE_HANDLER(IMAGE_STR(event), handler, 0)
-#define DEFINED(name, size, cls_name, super, ...)                                                        \
-    IMAGE_CLASS(name, IMAGE_DEFINED(size, IMAGE_STR(cls_name), super), IMAGE_NO_HOOKS, IMAGE_ORDINARY,     \
-                IMAGE_IMPLEMENTS(), IMAGE_METHODS(), IMAGE_HANDLERS(__VA_ARGS__), IMAGE_MENU_HANDLERS(), \
-                IMAGE_VTABLE())
 DEFINED(host_class, 112, "HostWindow", 0, H("KeyDown", host_key), H("Close", host_close));
 DEFINED(victim_class, 112, "VictimWindow", 0, H("Open", v_open), H("Activate", v_activate),
         H("Deactivate", v_deactivate), H("Moved", v_moved), H("Resized", v_resized), H("MouseDown", v_mouse_down),

@@ -6,6 +6,7 @@
  * RuntimeRun, and ImageMain starts the loop again. Lines go to trace.log. */
 #include "image.h"
 #include "image_exceptions.h"
+#include "defined_class.h"
 #include "image_project.h"
 
 extern unsigned char exceptions_gui_main[];
@@ -127,11 +128,6 @@ IMAGE_CLASS(field_ref, IMAGE_REFERENCE(IMAGE_STR("EditField")));
 IMAGE_CLASS(popup_ref, IMAGE_REFERENCE(IMAGE_STR("PopupMenu")));
 IMAGE_CLASS(scroll_ref, IMAGE_REFERENCE(IMAGE_STR("ScrollBar")));
 IMAGE_CLASS(list_ref, IMAGE_REFERENCE(IMAGE_STR("Listbox")));
-#define H(event, handler) IMAGE_HANDLER(IMAGE_STR(event), handler, 0)
-#define DEFINED(name, size, cls_name, super, ...)                                                        \
-    IMAGE_CLASS(name, IMAGE_DEFINED(size, IMAGE_STR(cls_name), super), IMAGE_NO_HOOKS, IMAGE_ORDINARY,     \
-                IMAGE_IMPLEMENTS(), IMAGE_METHODS(), IMAGE_HANDLERS(__VA_ARGS__), IMAGE_MENU_HANDLERS(), \
-                IMAGE_VTABLE())
 DEFINED(raise_window, 112, "RaiseWindow", 1, H("Open", on_window_open), H("Resized", on_window_resized),
         H("Close", on_window_close));
 DEFINED(go_button, 116, "GoButton", 2, H("Action", on_go));

@@ -5,6 +5,7 @@
  * (GetGuiResources), its private bytes and its count of windows, and traces
  * them; then it closes the host and the run ends. */
 #include "image.h"
+#include "defined_class.h"
 #include "image_project.h"
 
 extern unsigned char soak_host[];
@@ -113,10 +114,6 @@ IMAGE_CLASS(progress_ref, IMAGE_REFERENCE(IMAGE_STR("ProgressBar")));
 IMAGE_CLASS(tabs_ref, IMAGE_REFERENCE(IMAGE_STR("TabPanel")));
 IMAGE_CLASS(timer_ref, IMAGE_REFERENCE(IMAGE_STR("Timer")));
 IMAGE_CLASS(binder_ref, IMAGE_REFERENCE(IMAGE_STR("enablingBinder")));
-#define DEFINED(name, size, cls_name, super, ...)                                                        \
-    IMAGE_CLASS(name, IMAGE_DEFINED(size, IMAGE_STR(cls_name), super), IMAGE_NO_HOOKS, IMAGE_ORDINARY,     \
-                IMAGE_IMPLEMENTS(), IMAGE_METHODS(), IMAGE_HANDLERS(__VA_ARGS__), IMAGE_MENU_HANDLERS(), \
-                IMAGE_VTABLE())
 DEFINED(soak_host_class, 112, "SoakHost", 0);
 DEFINED(soak_timer, 40, "SoakTimer", 18, IMAGE_HANDLER(IMAGE_STR("Action"), on_cycle, 0));
 DEFINED(soak_victim_class, 112, "SoakVictim", 0);
