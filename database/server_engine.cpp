@@ -27,6 +27,8 @@ std::string quoted(const std::string& name) {
     return out + "\"";
 }
 
+}  // namespace
+
 const char* serverTypeName(int type) {
     switch (type) {
     case kTypeSmallInt: return "smallint";
@@ -36,13 +38,14 @@ const char* serverTypeName(int type) {
     case kTypeDouble: return "double precision";
     case kTypeDate: return "date";
     case kTypeTime: return "time";
-    case kTypeTimestamp: return "timestamp";
     case kTypeBoolean: return "boolean";
     case kTypeLongVarChar: return "text";
     case kTypeLongVarBinary: return "bytea";
     default: return nullptr;
     }
 }
+
+namespace {
 
 uint8_t typeOfServerColumn(std::string name) {
     for (auto& c : name) c = char(std::tolower(uint8_t(c)));
@@ -357,7 +360,7 @@ void ServerEngine::createTable(const std::string& name, const std::vector<Column
     }
     std::string sql = "CREATE TABLE " + quoted(name) + " (";
     for (size_t i = 0; i < columns.size(); ++i) {
-        const char* type = isStorableType(columns[i].type) ? serverTypeName(columns[i].type) : nullptr;
+        const char* type = serverTypeName(columns[i].type);
         if (!type) {
             error_.set(kErrUnsupportedType, "Unable to create " + name + " because an unsupported column type was used");
             return;
@@ -378,7 +381,7 @@ void ServerEngine::addColumn(const std::string& table, const ColumnDefinition& c
         error_.set(kErrUnknownTable, "Unable to add column " + column.name + " because table '" + table + "' doesn't exist");
         return;
     }
-    const char* type = isStorableType(column.type) ? serverTypeName(column.type) : nullptr;
+    const char* type = serverTypeName(column.type);
     if (!type) {
         error_.set(kErrUnsupportedType, "Unable to add " + column.name + " because an unsupported  type was used");
         return;

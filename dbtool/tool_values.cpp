@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "database/server_engine.h"
+
 namespace dbtool {
 
 using namespace rt::db;
@@ -26,19 +28,8 @@ std::vector<ColumnSchema> columnsInOrder(const TableSchema& table) {
 }
 
 const char* portableTypeName(uint8_t type) {
-    switch (type) {
-    case kTypeSmallInt: return "smallint";
-    case kTypeInteger: return "integer";
-    case kTypeVarChar: return "varchar";
-    case kTypeFloat: return "real";
-    case kTypeDouble: return "double precision";
-    case kTypeDate: return "date";
-    case kTypeTime: return "time";
-    case kTypeBoolean: return "boolean";
-    case kTypeLongVarChar: return "text";
-    case kTypeLongVarBinary: return "bytea";
-    default: return "unknown";
-    }
+    const char* name = serverTypeName(type);  // the names a mapped database's tables use
+    return name ? name : "unknown";
 }
 
 const char* engineTypeName(uint8_t type) {
