@@ -1,7 +1,8 @@
 // The runtime entry-point table: the runtime's whole binary interface towards
-// application images and plug-ins. 1054 slots of 16 bytes; the first 868 hold a
-// name and a routine, the rest are empty and skipped by every search. The slots
-// themselves are generated from entry_points.txt.
+// application images and plug-ins. 1054 slots of 16 bytes; the first
+// kFilledEntrySlots hold a name and a routine, the rest are empty and skipped by
+// every search. The slots themselves are generated from entry_points.txt (the
+// generated table checks that it fills exactly kFilledEntrySlots).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ struct EntrySlot {
 static_assert(sizeof(EntrySlot) == 16);
 
 constexpr int kEntrySlotCount = 1054;
-constexpr int kFilledEntrySlots = 868;
+constexpr int kFilledEntrySlots = 869;
 extern const EntrySlot kEntryTable[kEntrySlotCount];
 extern const bool kEntrySlotIsFallback[kEntrySlotCount];
 // Each slot's signature as far as the build knows it: the result's kind, then

@@ -9,7 +9,7 @@ extern "C" void RuntimeLockString();
 
 namespace {
 
-TEST(EntryTable, LayoutHas868FilledSlotsThenEmptyOnes) {
+TEST(EntryTable, LayoutHasTheFilledSlotsThenEmptyOnes) {
     for (int i = 0; i < rt::kEntrySlotCount; ++i) {
         bool filled = i < rt::kFilledEntrySlots;
         EXPECT_EQ(rt::kEntryTable[i].name != nullptr, filled) << i;
