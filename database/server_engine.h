@@ -23,8 +23,9 @@ namespace rt::db {
 // code; null for a type that files cannot store.
 const char* serverTypeName(int type);
 
-// A new TableEngine handle (for serverEngineTable(), builtin_engine_ops.h) connected with the ODBC connection string; null with
-// *message set ("[SQLSTATE] text") when the server cannot be reached.
+// A new TableEngine handle, for serverEngineTable() (builtin_engine_ops.h),
+// connected with the ODBC connection string; null with *message set
+// ("[SQLSTATE] text") when the server cannot be reached.
 void* openServerEngine(const std::string& connection, std::string* message);
 
 }  // namespace rt::db
