@@ -4,6 +4,7 @@
  * after. The application must go on: the host opens the next victim, and the
  * run ends only when the host, the last window, closes. */
 #include "image.h"
+#include "case_table.h"
 #include "defined_class.h"
 #include "image_project.h"
 
@@ -25,12 +26,7 @@ extern unsigned char closing_victim[];
     X(BUTTON_MOUSE_ENTER, "PushButton.MouseEnter") X(LIST_GOT_FOCUS, "Listbox.GotFocus")                   \
     X(BUTTON_MOUSE_EXIT, "PushButton.MouseExit")
 
-#define CASE_ENUM(id, text) id,
-enum { CASES(CASE_ENUM) CASE_COUNT };
-#define CASE_STRING(id, text) IMAGE_STRING(name_##id, text);
-CASES(CASE_STRING)
-#define CASE_NAME(id, text) &name_##id,
-static StringValue* const case_names[] = {CASES(CASE_NAME)};
+CASE_TABLE(CASES);
 
 IMAGE_STRING(s_open, "open ");
 IMAGE_STRING(s_victim, "Victim ");

@@ -6,6 +6,7 @@
  * RuntimeRun, and ImageMain starts the loop again. Lines go to trace.log. */
 #include "image.h"
 #include "image_exceptions.h"
+#include "case_table.h"
 #include "defined_class.h"
 #include "image_project.h"
 
@@ -14,12 +15,7 @@ extern unsigned char exceptions_gui_main[];
 #define CASES(X)                                                                                         \
     X(LIST, "Listbox.Change") X(POPUP, "PopupMenu.Change") X(CHECK, "CheckBox.Action")                  \
     X(FIELD, "EditField.TextChange") X(SCROLL, "ScrollBar.ValueChanged") X(RESIZED, "Window.Resized")
-#define CASE_ENUM(id, text) id,
-enum { CASES(CASE_ENUM) CASE_COUNT };
-#define CASE_STRING(id, text) IMAGE_STRING(name_##id, text);
-CASES(CASE_STRING)
-#define CASE_NAME(id, text) &name_##id,
-static StringValue* const case_names[] = {CASES(CASE_NAME)};
+CASE_TABLE(CASES);
 
 IMAGE_STRING(s_raise, "raise ");
 IMAGE_STRING(s_caught, "caught ");
