@@ -30,6 +30,21 @@ struct ClassRoutineSweepTest : ::testing::Test {
     static void SetUpTestSuite() {
         static bool ready = (rt::initGlobalLock(), rt::buildBuiltInClasses(), rt::registerWindowClasses(), true);
         (void)ready;
+        // Unattended, as the runtime runs under a test: messages go to a file
+        // and dialogs (the print dialog of a styled field's printer, ...) are
+        // answered as cancelled instead of waiting for a user.
+        char folder[MAX_PATH];
+        GetTempPathA(sizeof folder, folder);
+        messageFile() = std::string(folder) + "sweep_messages_" + std::to_string(GetCurrentProcessId()) + ".txt";
+        SetEnvironmentVariableA("RUNTIME_MESSAGE_FILE", messageFile().c_str());
+    }
+    static void TearDownTestSuite() {
+        SetEnvironmentVariableA("RUNTIME_MESSAGE_FILE", nullptr);
+        DeleteFileA(messageFile().c_str());
+    }
+    static std::string& messageFile() {
+        static std::string path;
+        return path;
     }
 };
 
