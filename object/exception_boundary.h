@@ -31,7 +31,8 @@ private:
 };
 
 ExceptionBoundary* innermostBoundary();
-// Unlinks the boundaries below stackAddress (in frames being abandoned).
+// Unlinks the boundaries below stackAddress (in frames being abandoned), and
+// forgets a redirected return there.
 void leaveAbandonedBoundaries(uintptr_t stackAddress);
 
 // Runs body() with a boundary around it; when an exception stopped there,
@@ -49,6 +50,16 @@ template <LRESULT (*Body)(HWND, UINT, WPARAM, LPARAM)>
 LRESULT CALLBACK systemEntry(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return callAsSystemEntry(LRESULT(0), [&] { return Body(window, message, wParam, lParam); });
 }
+
+// Sends the return at *returnSlot (where a runtime or image routine that
+// called into the system returns to its own caller) through a trampoline that
+// raises the pending exception there. So the system's frames beyond a
+// boundary return normally, keeping their state (Wine counts the nesting of
+// window procedures and stops calling them when an exception jumps over its
+// frames 32 times), and the exception still reaches the application's catch
+// around the call that led into the system. False when a return is already
+// redirected on this thread.
+bool redirectReturnToRaise(uintptr_t* returnSlot);
 
 // Takes over one reference. A second exception while one is pending is
 // dropped: the first is the one the application has not seen yet.

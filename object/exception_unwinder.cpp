@@ -29,6 +29,21 @@ CodeRange imageCode() {
     return {code.begin, code.begin + code.length};
 }
 
+// The module the runtime's own code is in.
+CodeRange runtimeModule() {
+    static const CodeRange range = [] {
+        HMODULE module = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(&imageCode), &module);
+        auto base = reinterpret_cast<uintptr_t>(module);
+        if (!base) return CodeRange{0, 0};
+        auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        return CodeRange{base, base + nt->OptionalHeader.SizeOfImage};
+    }();
+    return range;
+}
+
 constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
                             PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
 constexpr DWORD kWritable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
@@ -206,9 +221,46 @@ void runFunctionTable(const CodeRange& code, uintptr_t table, uintptr_t frame, b
 constexpr uintptr_t kImageFrameSpan = 4096;
 constexpr uintptr_t kRuntimeFrameSpan = 1u << 20;
 
+// The frames from `frame` outward are those of whoever called a boundary's
+// entry: the entry's own runtime frames, then the system's, then the runtime
+// or image routine that called into the system. That routine's return to its
+// own caller is redirected to raise the pending exception (the system's
+// return into it is not: Wine returns through its system-call and callback
+// dispatch from saved contexts). False when no system frame lies beyond
+// (runtime code called the entry itself), so the walk may go on through.
+bool redirectSystemReturn(const CodeRange& code, uintptr_t frame) {
+    auto ours = [&](uintptr_t address) { return code.contains(address, 1) || runtimeModule().contains(address, 1); };
+    bool inSystem = false;
+    for (int depth = 0; depth < 256 && readable(frame, 8); ++depth) {
+        const uintptr_t* f = reinterpret_cast<const uintptr_t*>(frame);
+        if (!ours(f[1])) {
+            inSystem = true;
+        } else if (inSystem) {
+            uintptr_t caller = f[0];  // the frame of the routine the system returns into
+            if (caller > frame && readable(caller, 8) && writable(caller + 4, 4) &&
+                ours(reinterpret_cast<const uintptr_t*>(caller)[1]))
+                redirectReturnToRaise(reinterpret_cast<uintptr_t*>(caller) + 1);
+            return true;
+        }
+        uintptr_t callerFrame = f[0];
+        if (callerFrame <= frame || callerFrame - frame > kRuntimeFrameSpan) break;
+        frame = callerFrame;
+    }
+    return inSystem;
+}
+
 [[gnu::noinline]] [[noreturn]] void unwind(ObjectInstance* exception, uintptr_t frame) {
     const CodeRange code = imageCode();
+    ExceptionBoundary* boundary = innermostBoundary();
     while (frame) {
+        // Never past a boundary and through the system's frames beyond it:
+        // they return normally, and the exception is raised again where the
+        // routine that called into the system returns (or, when that cannot
+        // be found, by the event loop).
+        if (boundary && frame > reinterpret_cast<uintptr_t>(boundary)) {
+            if (redirectSystemReturn(code, frame)) stopAtBoundary(boundary, exception);
+            boundary = nullptr;
+        }
         if (!readable(frame, 12)) break;
         uintptr_t callerFrame = reinterpret_cast<const uintptr_t*>(frame)[0];
         uintptr_t returnAddress = reinterpret_cast<const uintptr_t*>(frame)[1];

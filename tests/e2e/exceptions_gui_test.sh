@@ -1,10 +1,12 @@
 #!/bin/sh
 # Handlers that raise while the application catches around the change that
 # raised the event (the image's table: list, pop-up menu, check box, edit
-# field, scroll bar, and the window's Resized raised by the event loop). After
-# each caught exception the same change must raise the event again; then the
-# user's own clicks and keys must reach every control, and the window must
-# close and the run end without a fault, freed memory checked.
+# field, scroll bar, and the window's Resized raised by the event loop), 40
+# times each: more than Wine's count of nested window procedures would survive
+# if the exceptions jumped over its frames. After the caught exceptions the
+# same change must raise the event again; then the user's own clicks and keys
+# must reach every control, and the window must close and the run end without
+# a fault, freed memory checked.
 #   exceptions_gui_test.sh RUNTIME_EXE IMAGE_DIR
 set -u
 GUI_HEAP_CHECK=1
@@ -42,5 +44,7 @@ click 40 170; key alt+F4
 expect "window: Close"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$pid" 2>/dev/null && fail "still running after the window closed"
+lines | grep -q "^not caught" && fail "an exception was not caught: $(lines | grep -m1 '^not caught')"
+[ "$(lines | grep -c '^caught EditField.TextChange')" -eq 40 ] || fail "not every TextChange raise was caught"
 grep -q . messages.txt 2>/dev/null && fail "messages: $(cat messages.txt)"
 echo "PASS"

@@ -84,19 +84,24 @@ static void change(void* which) {
     case POPUP: RuntimePopupSelectionSetter(control("Popup"), 0, step & 1); break;
     case CHECK: checkBoxValueSetter(control("Check"), 0, step & 1); break;
     case FIELD: editTextSetter(control("Field"), 0, (step & 1) ? &s_one : &s_two); break;
-    case SCROLL: scrollerPropSetter(control("Scroll"), 1 /* Value */, step % 11); break;
+    case SCROLL: scrollerPropSetter(control("Scroll"), 1 /* Value */, 1 + step % 10); break;
     }
 }
 
 /* Code addresses reach code through initialised data. */
 static void (*volatile change_routine)(void*) = change;
 
+/* Each case 40 times: an exception that jumped over the system's frames
+   would leave Wine's count of nested window procedures raised, and after 32
+   such jumps no window procedure would be called any more. */
 static void on_go(void* button) {
     for (int which = 0; which < RESIZED; ++which) {
-        void* caught = 0;
-        armed = which;
-        trace(guarded_call(change_routine, (void*)which, &caught) ? &s_caught : &s_missed, which);
-        RuntimeUnlockObject(caught);
+        for (int round = 0; round < 40; ++round) {
+            void* caught = 0;
+            armed = which;
+            trace(guarded_call(change_routine, (void*)which, &caught) ? &s_caught : &s_missed, which);
+            RuntimeUnlockObject(caught);
+        }
         change((void*)which);
     }
     armed = RESIZED;
