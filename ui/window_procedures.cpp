@@ -115,10 +115,15 @@ LRESULT windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (controlNotification(message, wParam, lParam, result, pane)) return result;
     switch (message) {
-    case WM_MOVE:
+    case WM_MOVE: {
+        // A move the system reports where the window already was (the
+        // display settling a new window, or after a Left set by the program,
+        // which raised Moved itself) is no move.
+        const PaneBounds before = pane->windowBounds;
         pane->ReadNativeBounds();
-        pane->Moved();
+        if (pane->windowBounds.left != before.left || pane->windowBounds.top != before.top) pane->Moved();
         break;
+    }
     case WM_SIZE:
         pane->ReadNativeBounds();
         pane->sizeChangedByProgram = false;
